@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# One entry for building, running and testing on Debian 12.
+#   ./build.sh run    install what is missing, build, start the configurator
+#   ./build.sh test   install what is missing, build, run every test
+#                     (a normal build and an AddressSanitizer/UBSan build)
+#   ./build.sh deps | build | install
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+JOBS=$(nproc 2>/dev/null || echo 4)
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-serialport-dev qtkeychain-qt6-dev libgl-dev
+  libsimpleini-dev libicu-dev zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  xvfb xauth libcap2-bin
+)
+
+sudo_() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+deps() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sudo_ apt-get update
+    sudo_ env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+}
+
+configure_build() {  # <dir> [cmake args...]
+  local dir=$1; shift
+  cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$JOBS"
+}
+
+build() { configure_build "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo; }
+
+run_tests() {  # <dir>
+  (cd "$1" && QT_QPA_PLATFORM=offscreen ctest -j "$JOBS" --output-on-failure --timeout 300)
+}
+
+test_all() {
+  build
+  run_tests "$ROOT/build"
+  configure_build "$ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DVELTO_SANITIZE=ON -DVELTO_BUILD_BENCHMARKS=OFF
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_tests "$ROOT/build-asan"
+  echo "All tests passed."
+}
+
+run_program() {
+  build
+  exec "$ROOT/build/src/app/velto"
+}
+
+case "${1:-}" in
+  deps) deps ;;
+  build) deps; build ;;
+  run) deps; run_program ;;
+  test) deps; test_all ;;
+  *) echo "usage: $0 run|test|build|deps" >&2; exit 2 ;;
+esac

@@ -1,0 +1,214 @@
+#include "model/config.h"
+
+#include "model/boxes.h"
+#include "model/image_buffer.h"
+#include "platform/codec.h"
+
+#include <cstring>
+
+namespace {
+
+uint16_t rd16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+uint32_t rd32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+void wr16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+void wr32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+}  // namespace
+
+TConfig::TConfig(ImageBuffer& image, Boxes& boxes) : image_(image), boxes_(boxes) {}
+
+void TConfig::StartWrite(int pos, int limit) {
+  Pos = GroupStart = pos;
+  limit_ = std::clamp(limit, 0, ImageBuffer::Capacity);
+  end_ = limit_;
+  overflow_ = damaged_ = false;
+}
+
+void TConfig::StartRead(int pos, int end) {
+  Pos = GroupStart = pos;
+  end_ = std::clamp(end, 0, ImageBuffer::Capacity);
+  limit_ = 0;
+  overflow_ = damaged_ = false;
+}
+
+bool TConfig::room(int bytes) {
+  if (Pos < 0 || bytes < 0 || Pos > limit_ - bytes) {
+    overflow_ = true;
+    return false;
+  }
+  return true;
+}
+
+void TConfig::BeginGroup(uint16_t tag) {
+  if (!room(HeaderSize)) return;
+  uint8_t* p = image_.data() + Pos;
+  wr16(p, GroupMarker);
+  wr16(p + 2, tag);
+  wr32(p + 4, HeaderSize);
+  Pos += HeaderSize;
+}
+
+void TConfig::WriteField(uint16_t tag, uint32_t size, const void* data) {
+  if (size > uint32_t(ImageBuffer::Capacity) || !room(HeaderSize + int(size))) {
+    overflow_ = true;
+    return;
+  }
+  uint8_t* p = image_.data() + Pos;
+  wr16(p, FieldMarker);
+  wr16(p + 2, tag);
+  wr32(p + 4, size + HeaderSize);
+  if (size) std::memcpy(p + HeaderSize, data, size);
+  Pos += HeaderSize + int(size);
+}
+
+void TConfig::EndGroup(int start) {
+  if (overflow_ || start < 0 || start > limit_ - HeaderSize || Pos < start) return;
+  wr32(image_.data() + start + 4, uint32_t(Pos - start));
+}
+
+bool TConfig::recordAt(int pos, uint16_t& marker, uint16_t& tag, uint32_t& length) {
+  if (pos < 0 || pos > end_ - HeaderSize) return false;
+  const uint8_t* p = image_.data() + pos;
+  marker = rd16(p);
+  tag = rd16(p + 2);
+  length = rd32(p + 4);
+  return true;
+}
+
+int TConfig::fieldPayload(uint16_t tag, uint32_t& size) {
+  int p = Pos;
+  uint16_t marker, t;
+  uint32_t len;
+  while (recordAt(p, marker, t, len)) {
+    if (marker != FieldMarker) return -1;
+    if (len < uint32_t(HeaderSize) || len > uint32_t(end_ - p)) {
+      damaged_ = true;
+      return -1;
+    }
+    if (t == tag) {
+      size = len - HeaderSize;
+      return p + HeaderSize;
+    }
+    p += int(len);
+  }
+  return -1;
+}
+
+bool TConfig::FindField(uint16_t tag, uint32_t max, void* dest) {
+  uint32_t size = 0;
+  const int at = fieldPayload(tag, size);
+  if (at < 0) return false;
+  const uint32_t n = std::min(size, max);
+  if (n) std::memcpy(dest, image_.data() + at, n);
+  return true;
+}
+
+int TConfig::FieldSize(uint16_t tag) {
+  uint32_t size = 0;
+  return fieldPayload(tag, size) < 0 ? -1 : int(size);
+}
+
+int TConfig::PeekGroup() {
+  int p = Pos;
+  uint16_t marker, t;
+  uint32_t len;
+  while (recordAt(p, marker, t, len)) {
+    if (marker == GroupMarker) return t;
+    if (marker != FieldMarker) return 0;
+    if (len < uint32_t(HeaderSize) || len > uint32_t(end_ - p)) {
+      damaged_ = true;
+      return 0;
+    }
+    p += int(len);
+  }
+  return 0;
+}
+
+int TConfig::NextGroup() {
+  int p = Pos;
+  uint16_t marker, t;
+  uint32_t len;
+  while (recordAt(p, marker, t, len)) {
+    if (marker == GroupMarker) {
+      if (len < uint32_t(HeaderSize) || len > uint32_t(end_ - p)) break;
+      Pos = p + HeaderSize;
+      return t;
+    }
+    // Zero bytes are the padding behind the last record: the normal end.
+    if (marker == 0 && t == 0 && len == 0) {
+      Pos = p;
+      return -1;
+    }
+    if (len < uint32_t(HeaderSize) || len > uint32_t(end_ - p)) break;
+    p += int(len);
+  }
+  damaged_ = damaged_ || p < end_;
+  Pos = end_;
+  return -1;
+}
+
+void TConfig::SkipGroup() {
+  uint16_t marker, t;
+  uint32_t len;
+  if (!recordAt(GroupStart, marker, t, len) || marker != GroupMarker || len < uint32_t(HeaderSize) ||
+      len > uint32_t(end_ - GroupStart)) {
+    if (GroupStart < end_) damaged_ = true;
+    Pos = end_;
+    return;
+  }
+  Pos = GroupStart + int(len);
+}
+
+void TConfig::WriteString(uint16_t tag, const QString& text, int capacity) {
+  std::vector<uint8_t> buf(size_t(capacity) + 1);
+  cp1251::writeShortString(buf.data(), text, capacity);
+  WriteField(tag, uint32_t(buf.size()), buf.data());
+}
+
+bool TConfig::FindString(uint16_t tag, QString& text, int capacity) {
+  std::vector<uint8_t> buf(size_t(capacity) + 1, 0);
+  if (!FindField(tag, uint32_t(buf.size()), buf.data())) return false;
+  text = cp1251::readShortString(buf.data(), capacity);
+  return true;
+}
+
+void TConfig::WriteStrings(uint16_t tag, const std::vector<QString>& texts, int capacity) {
+  const size_t entry = size_t(capacity) + 1;
+  std::vector<uint8_t> buf(entry * texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) cp1251::writeShortString(buf.data() + i * entry, texts[i], capacity);
+  WriteField(tag, uint32_t(buf.size()), buf.data());
+}
+
+int TConfig::FindStrings(uint16_t tag, std::vector<QString>& texts, int capacity) {
+  const size_t entry = size_t(capacity) + 1;
+  uint32_t size = 0;
+  const int at = fieldPayload(tag, size);
+  if (at < 0) return 0;
+  const size_t n = std::min<size_t>(texts.size(), size / entry);
+  for (size_t i = 0; i < n; ++i) texts[i] = cp1251::readShortString(image_.data() + at + i * entry, capacity);
+  return int(n);
+}
+
+int TConfig::BeginItem(uint16_t tag, uint8_t version) {
+  const int start = Pos;
+  BeginGroup(tag);
+  Write<uint8_t>(VersionTag, version);
+  return start;
+}
+
+bool TConfig::CheckVersion(const QString& itemName, uint8_t known) {
+  uint8_t v = 0;
+  if (FindField(VersionTag, 1, &v) && v > known) {
+    boxes_.ShowError((QStringLiteral("Новая версия ") + itemName).left(77));
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The record cursor over the image buffer. Records: u16 marker (0xFFF1 opens a
+// group, 0xFFF2 is a field), u16 tag, u32 length including the 8 header bytes,
+// then the payload; all little-endian. A group holds its fields first, then
+// its nested groups, and its length covers them all.
+//
+// Every walk is bounded: by the end of the image data when reading and by the
+// buffer when writing. A record shorter than its header, or one that runs past
+// the end, stops the walk and marks the cursor Damaged; a write that does not
+// fit is dropped and marks it Overflow. Callers report either once.
+
+#include <QString>
+#include <bit>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+class ImageBuffer;
+class Boxes;
+
+static_assert(std::endian::native == std::endian::little, "records are stored little-endian");
+
+class TConfig {
+public:
+  static constexpr uint16_t GroupMarker = 0xFFF1;
+  static constexpr uint16_t FieldMarker = 0xFFF2;
+  static constexpr int HeaderSize = 8;
+  static constexpr uint16_t VersionTag = 48;
+  static constexpr uint16_t NumberTag = 1;
+  static constexpr uint16_t PlaceTag = 77;
+
+  TConfig(ImageBuffer& image, Boxes& boxes);
+
+  int Pos = 0;
+  int GroupStart = 0;
+
+  // Writing starts at pos and may use the buffer up to limit (exclusive).
+  void StartWrite(int pos, int limit);
+  // Reading starts at pos; records lie before end.
+  void StartRead(int pos, int end);
+  int End() const { return end_; }
+  bool Overflow() const { return overflow_; }
+  bool Damaged() const { return damaged_; }
+
+  void BeginGroup(uint16_t tag);
+  void WriteField(uint16_t tag, uint32_t size, const void* data);
+  // Patches the length of the group whose header is at start to reach Pos.
+  void EndGroup(int start);
+
+  bool FindField(uint16_t tag, uint32_t max, void* dest);
+  // Payload size of the field with tag among the fields at Pos, or -1.
+  int FieldSize(uint16_t tag);
+  // Tag of the next group header behind the fields at Pos, or 0.
+  int PeekGroup();
+  // Moves behind the next group header and returns its tag; -1 when there is none.
+  int NextGroup();
+  void MarkGroup() { GroupStart = Pos; }
+  void SkipGroup();
+
+  // Typed fields. Numbers are stored in their natural little-endian width.
+  template <typename T>
+    requires std::is_arithmetic_v<T>
+  void Write(uint16_t tag, T value) {
+    WriteField(tag, sizeof(T), &value);
+  }
+  template <typename T>
+    requires std::is_arithmetic_v<T>
+  bool Find(uint16_t tag, T& value) {
+    return FindField(tag, sizeof(T), &value);
+  }
+  // Short string: length byte and `capacity` characters of code page 1251.
+  void WriteString(uint16_t tag, const QString& text, int capacity = 64);
+  bool FindString(uint16_t tag, QString& text, int capacity = 64);
+  // Array of short strings, one (capacity + 1)-byte entry each.
+  void WriteStrings(uint16_t tag, const std::vector<QString>& texts, int capacity = 64);
+  // Reads at most texts.size() entries; returns the number of entries found.
+  int FindStrings(uint16_t tag, std::vector<QString>& texts, int capacity = 64);
+
+  // Opens an item's group: header with the tag and field 48 with the version.
+  int BeginItem(uint16_t tag, uint8_t version);
+  // Version rule: false (after "Новая версия " + name) when field 48 is newer than known.
+  bool CheckVersion(const QString& itemName, uint8_t known = 1);
+
+private:
+  int fieldPayload(uint16_t tag, uint32_t& size);
+  bool recordAt(int pos, uint16_t& marker, uint16_t& tag, uint32_t& length);
+  bool room(int bytes);
+
+  ImageBuffer& image_;
+  Boxes& boxes_;
+  int end_ = 0;
+  int limit_ = 0;
+  bool overflow_ = false;
+  bool damaged_ = false;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// What the configuration model shares: the tree, the boxes, the record cursor
+// over the image buffer, and the selection. One object per open configuration,
+// owned by the application (tests make their own); nothing here is global.
+
+#include "model/boxes.h"
+#include "model/config.h"
+#include "model/image_buffer.h"
+#include "model/tree.h"
+
+class TItem;
+class TBlock;
+class IEditorFrame;
+
+struct ModelContext {
+  explicit ModelContext(IBoxDriver* boxDriver = nullptr, const QString& appTitle = QStringLiteral("Velto"));
+  ~ModelContext();
+  ModelContext(const ModelContext&) = delete;
+  ModelContext& operator=(const ModelContext&) = delete;
+
+  Boxes boxes;
+  ImageBuffer image;
+  TConfig config;
+  ConfigTree tree;
+
+  // The selected item, its open editor frame, and the processor board under
+  // which new ports are added.
+  TItem* CurrentItem = nullptr;
+  IEditorFrame* CurrentFrame = nullptr;
+  TBlock* CurrentBoard = nullptr;
+};

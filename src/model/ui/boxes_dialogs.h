@@ -1,0 +1,74 @@
+#pragma once
+// The three modal boxes: error, question and one-line input. Each showing
+// creates a fresh dialog and frees it afterwards, so every showing starts
+// from the designed state.
+
+#include "model/boxes.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Common shape: no border icons, 313 x 159 client area, icon, word-wrapped
+// text, a line above the buttons. A released right mouse button ends the box
+// with rightClickResult; closing it counts as cancel (2).
+class BoxDialog : public QDialog {
+  Q_OBJECT
+public:
+  BoxDialog(QWidget* parent, int rightClickResult);
+  QLabel* Label1 = nullptr;
+  QLabel* Icon = nullptr;
+
+  void reject() override;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  QPushButton* addButton(const QString& objectName, const QString& caption, int x, int result);
+  void watchAll();
+  int escapeResult_ = mrCancel;
+
+private:
+  int rightClickResult_;
+};
+
+class TErrorDlg : public BoxDialog {
+  Q_OBJECT
+public:
+  explicit TErrorDlg(QWidget* parent = nullptr);
+  QPushButton* OKBtn = nullptr;
+};
+
+class TYesNoDialog : public BoxDialog {
+  Q_OBJECT
+public:
+  explicit TYesNoDialog(QWidget* parent = nullptr);
+  void setShowCancel(bool show);
+  QPushButton* OKBtn = nullptr;
+  QPushButton* CancelBtn = nullptr;
+  QPushButton* AbortBtn = nullptr;
+};
+
+class TfEdit : public BoxDialog {
+  Q_OBJECT
+public:
+  explicit TfEdit(QWidget* parent = nullptr);
+  QLineEdit* Edit1 = nullptr;
+  QPushButton* OKBtn = nullptr;
+  QPushButton* AbortBtn = nullptr;
+};
+
+// The box driver of the running program.
+class QtBoxDriver : public IBoxDriver {
+public:
+  explicit QtBoxDriver(QWidget* parent = nullptr) : parent_(parent) {}
+  void beep() override;
+  void errorBox(const QString& caption, const QString& text) override;
+  int questionBox(const QString& caption, const QString& text, bool showCancel) override;
+  int inputBox(const QString& caption, const QString& prompt, QString& text) override;
+
+private:
+  QWidget* parent_;
+};

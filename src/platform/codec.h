@@ -1,0 +1,31 @@
+#pragma once
+// The one place where program text (Unicode) meets the code page 1251 bytes of
+// files, configuration images and the controller link.
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+namespace cp1251 {
+
+// Encodes text; a character the code page cannot hold becomes '?' and clears *ok.
+QByteArray encode(const QString& text, bool* ok = nullptr);
+QString decode(const char* data, qsizetype size);
+inline QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes.size()); }
+
+bool canEncode(const QString& text);
+bool canEncode(QChar c);
+// Byte of a single character, or -1 when the code page has none.
+int byteOf(QChar c);
+QChar charOf(uint8_t byte);
+
+// Text as it can be stored: at most maxLen characters (one byte each in the
+// code page), characters the code page cannot hold replaced by '?'.
+QString storable(const QString& text, int maxLen);
+
+// Short strings of the records: a length byte and `capacity` character bytes.
+// The unused bytes are zero so that images are reproducible.
+void writeShortString(uint8_t* dest, const QString& text, int capacity = 64);
+QString readShortString(const uint8_t* src, int capacity = 64);
+
+}  // namespace cp1251

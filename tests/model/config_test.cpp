@@ -1,0 +1,223 @@
+#include "model/boxes.h"
+#include "model/config.h"
+#include "model/image_buffer.h"
+#include "support/recording_boxes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Records : public ::testing::Test {
+protected:
+  RecordingBoxes driver;
+  Boxes boxes{&driver, QStringLiteral("Velto")};
+  ImageBuffer image;
+  TConfig cfg{image, boxes};
+
+  std::vector<uint8_t> bytes(int from, int to) const { return {image.data() + from, image.data() + to}; }
+  void put(int at, std::initializer_list<uint8_t> b) {
+    int i = at;
+    for (uint8_t x : b) image.data()[i++] = x;
+  }
+};
+
+}  // namespace
+
+TEST_F(Records, GroupWithFieldsAndNestedGroupIsByteExact) {
+  cfg.StartWrite(0x90, ImageBuffer::Capacity);
+  const int outer = cfg.BeginItem(200, 1);
+  cfg.Write<uint16_t>(5, 0x1234);
+  const int inner = cfg.Pos;
+  cfg.BeginGroup(211);
+  cfg.Write<uint8_t>(48, 1);
+  cfg.EndGroup(inner);
+  cfg.EndGroup(outer);
+  const std::vector<uint8_t> expected = {
+      0xF1, 0xFF, 200, 0, 44, 0, 0, 0,  // group 200, length 8+9+10+17
+      0xF2, 0xFF, 48,  0, 9,  0, 0, 0, 1,     // version
+      0xF2, 0xFF, 5,   0, 10, 0, 0, 0, 0x34, 0x12,
+      0xF1, 0xFF, 211, 0, 17, 0, 0, 0,  // nested group
+      0xF2, 0xFF, 48,  0, 9,  0, 0, 0, 1,
+  };
+  EXPECT_EQ(bytes(0x90, cfg.Pos), expected);
+  EXPECT_EQ(cfg.Pos - 0x90, 44);
+  EXPECT_FALSE(cfg.Overflow());
+}
+
+TEST_F(Records, FindFieldCopiesShortAndCutsLongFields) {
+  cfg.StartWrite(0, 1000);
+  cfg.BeginGroup(7);
+  const int fields = cfg.Pos;
+  cfg.Write<uint16_t>(2, 0xBEEF);
+  cfg.Write<uint32_t>(3, 0x11223344);
+  cfg.StartRead(fields, cfg.Pos);
+  uint32_t v = 0xFFFFFFFF;
+  EXPECT_TRUE(cfg.FindField(2, 4, &v));
+  EXPECT_EQ(v, 0xFFFFBEEFu);  // only the two stored bytes are filled
+  uint8_t cut[2] = {0, 0};
+  EXPECT_TRUE(cfg.FindField(3, 2, cut));
+  EXPECT_EQ(cut[0], 0x44);
+  EXPECT_EQ(cut[1], 0x33);
+  EXPECT_FALSE(cfg.FindField(9, 4, &v));
+  EXPECT_EQ(cfg.Pos, fields);
+  EXPECT_EQ(cfg.FieldSize(3), 4);
+}
+
+TEST_F(Records, FindFieldDoesNotLookIntoNestedGroups) {
+  cfg.StartWrite(0, 1000);
+  const int g = cfg.BeginItem(100, 1);
+  const int n = cfg.Pos;
+  cfg.BeginGroup(211);
+  cfg.Write<uint8_t>(13, 9);
+  cfg.EndGroup(n);
+  cfg.EndGroup(g);
+  const int end = cfg.Pos;
+  cfg.StartRead(0, end);
+  EXPECT_EQ(cfg.NextGroup(), 100);
+  uint8_t v = 0;
+  EXPECT_FALSE(cfg.Find<uint8_t>(13, v));
+  EXPECT_EQ(cfg.PeekGroup(), 211);
+  EXPECT_EQ(cfg.Pos, 8);  // peeking does not move
+}
+
+TEST_F(Records, NextGroupVisitsGroupsInWrittenOrderNestedIncluded) {
+  cfg.StartWrite(0, 1000);
+  const int a = cfg.BeginItem(1, 1);
+  const int b = cfg.BeginItem(2, 1);
+  const int c = cfg.BeginItem(3, 1);
+  cfg.EndGroup(c);
+  cfg.EndGroup(b);
+  const int d = cfg.BeginItem(4, 1);
+  cfg.EndGroup(d);
+  cfg.EndGroup(a);
+  const int end = cfg.Pos;
+  cfg.StartRead(0, end);
+  EXPECT_EQ(cfg.NextGroup(), 1);
+  EXPECT_EQ(cfg.NextGroup(), 2);
+  EXPECT_EQ(cfg.NextGroup(), 3);
+  EXPECT_EQ(cfg.NextGroup(), 4);
+  EXPECT_EQ(cfg.NextGroup(), -1);
+  EXPECT_FALSE(cfg.Damaged());
+  // The stored length of a group reaches the end of its last nested group.
+  uint32_t len;
+  std::memcpy(&len, image.data() + a + 4, 4);
+  EXPECT_EQ(int(len), end - a);
+}
+
+TEST_F(Records, SkipGroupLeavesCursorAtTheNextTopLevelGroup) {
+  cfg.StartWrite(0, 1000);
+  const int a = cfg.BeginItem(10, 1);
+  const int n = cfg.BeginItem(211, 1);
+  cfg.EndGroup(n);
+  cfg.EndGroup(a);
+  const int b = cfg.BeginItem(20, 1);
+  cfg.EndGroup(b);
+  cfg.StartRead(0, cfg.Pos);
+  cfg.MarkGroup();
+  EXPECT_EQ(cfg.NextGroup(), 10);
+  cfg.SkipGroup();
+  EXPECT_EQ(cfg.Pos, b);
+  EXPECT_EQ(cfg.NextGroup(), 20);
+}
+
+TEST_F(Records, VersionRuleReportsNewerVersionWithName) {
+  cfg.StartWrite(0, 100);
+  cfg.BeginItem(100, 2);
+  cfg.StartRead(8, cfg.Pos);
+  EXPECT_FALSE(cfg.CheckVersion(QStringLiteral("Порт_IP")));
+  EXPECT_EQ(driver.errors(), QStringList{QStringLiteral("Новая версия Порт_IP")});
+  EXPECT_EQ(driver.shown.front().caption, QStringLiteral("Velto - Ошибка"));
+  EXPECT_TRUE(cfg.CheckVersion(QStringLiteral("x"), 2));
+  cfg.StartRead(100, 100);  // no field 48 at all: a known version
+  EXPECT_TRUE(cfg.CheckVersion(QStringLiteral("x")));
+  EXPECT_EQ(driver.errors().size(), 1);
+}
+
+TEST_F(Records, VersionMessageIsCutTo77Characters) {
+  cfg.StartWrite(0, 100);
+  cfg.BeginItem(1, 9);
+  cfg.StartRead(8, cfg.Pos);
+  cfg.CheckVersion(QString(100, QLatin1Char('x')));
+  EXPECT_EQ(driver.errors().front().size(), 77);
+}
+
+struct DamagedCase {
+  const char* what;
+  uint32_t length;
+};
+
+class DamagedRecords : public Records, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedRecords, WalksStopWithoutLoopingOrReadingPastTheEnd) {
+  const uint32_t len = GetParam().length;
+  // A field with a broken length inside a group, then a group with the same length.
+  put(0, {0xF1, 0xFF, 5, 0, 24, 0, 0, 0});
+  put(8, {0xF2, 0xFF, 48, 0, uint8_t(len), uint8_t(len >> 8), uint8_t(len >> 16), uint8_t(len >> 24)});
+  cfg.StartRead(0, 24);
+  EXPECT_EQ(cfg.NextGroup(), 5);
+  uint8_t v = 0;
+  EXPECT_FALSE(cfg.FindField(7, 1, &v));
+  EXPECT_EQ(cfg.PeekGroup(), 0);
+  EXPECT_EQ(cfg.NextGroup(), -1);
+  EXPECT_TRUE(cfg.Damaged());
+  EXPECT_EQ(cfg.Pos, 24);
+
+  put(0, {0xF1, 0xFF, 5, 0, uint8_t(len), uint8_t(len >> 8), uint8_t(len >> 16), uint8_t(len >> 24)});
+  cfg.StartRead(0, 24);
+  cfg.MarkGroup();
+  EXPECT_EQ(cfg.NextGroup(), -1);
+  cfg.SkipGroup();
+  EXPECT_EQ(cfg.Pos, 24);
+  EXPECT_TRUE(cfg.Damaged());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, DamagedRecords,
+                         ::testing::Values(DamagedCase{"Zero", 0}, DamagedCase{"Seven", 7},
+                                           DamagedCase{"PastTheEnd", 1000}, DamagedCase{"Huge", 0xFFFFFFF0u}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(Records, PaddingEndsTheWalkWithoutDamage) {
+  cfg.StartWrite(0, 100);
+  const int a = cfg.BeginItem(3, 1);
+  cfg.EndGroup(a);
+  const int end = cfg.Pos;
+  std::memset(image.data() + end, 0, 32);
+  cfg.StartRead(0, end + 32);
+  EXPECT_EQ(cfg.NextGroup(), 3);
+  EXPECT_EQ(cfg.NextGroup(), -1);
+  EXPECT_FALSE(cfg.Damaged());
+}
+
+TEST_F(Records, WriterNeverRunsPastItsLimit) {
+  std::memset(image.data(), 0x5A, 64);
+  cfg.StartWrite(0, 20);
+  cfg.BeginGroup(1);                  // 8 bytes
+  cfg.Write<uint32_t>(2, 7);          // 12 bytes: exactly fills 20
+  EXPECT_FALSE(cfg.Overflow());
+  cfg.Write<uint8_t>(3, 1);           // does not fit
+  EXPECT_TRUE(cfg.Overflow());
+  EXPECT_EQ(cfg.Pos, 20);
+  EXPECT_EQ(image.data()[20], 0x5A);
+  const uint8_t big[64] = {};
+  std::memset(image.data(), 0x5A, 64);
+  cfg.StartWrite(0, 20);
+  cfg.WriteField(9, 64, big);
+  EXPECT_TRUE(cfg.Overflow());
+  EXPECT_EQ(image.data()[0], 0x5A);
+}
+
+TEST_F(Records, StringsAreLengthBytePlusSixtyFourCharacters) {
+  cfg.StartWrite(0, 1000);
+  cfg.WriteString(77, QStringLiteral("Подстанция"));
+  EXPECT_EQ(cfg.Pos, 8 + 65);
+  cfg.WriteStrings(41, {QStringLiteral("a"), QStringLiteral("бв")});
+  cfg.StartRead(0, cfg.Pos);
+  QString s;
+  EXPECT_TRUE(cfg.FindString(77, s));
+  EXPECT_EQ(s, QStringLiteral("Подстанция"));
+  std::vector<QString> names(3, QStringLiteral("keep"));
+  EXPECT_EQ(cfg.FindStrings(41, names), 2);
+  EXPECT_EQ(names[0], QStringLiteral("a"));
+  EXPECT_EQ(names[1], QStringLiteral("бв"));
+  EXPECT_EQ(names[2], QStringLiteral("keep"));
+}

@@ -1,0 +1,107 @@
+#include "model/boxes.h"
+#include "model/ui/boxes_dialogs.h"
+#include "support/ui_helpers.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+class BoxesUi : public ::testing::Test {
+protected:
+  QtBoxDriver driver;
+  Boxes boxes{&driver, QStringLiteral("Velto")};
+  QString caption, label;
+
+  void capture(QWidget* w) {
+    caption = w->windowTitle();
+    label = w->findChild<QLabel*>(QStringLiteral("Label1"))->text();
+  }
+};
+
+}  // namespace
+
+TEST_F(BoxesUi, QuestionAnsweredWithEnterIsYes) {
+  whenShown([this](QWidget* w) {
+    capture(w);
+    EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("AbortBtn"))->isVisible());
+    QTest::keyClick(w, Qt::Key_Return);
+  });
+  EXPECT_EQ(boxes.AskYesNo(QStringLiteral("Удалить порт 2_Порт ПУ ?")), mrOk);
+  EXPECT_EQ(caption, QStringLiteral("Velto - Запрос"));
+  EXPECT_EQ(label, QStringLiteral("Удалить порт 2_Порт ПУ ?"));
+}
+
+TEST_F(BoxesUi, ButtonsGiveTheirResultsAndCancelShowsThirdButton) {
+  struct Case {
+    const char* button;
+    int result;
+  };
+  for (Case c : {Case{"OKBtn", mrOk}, Case{"CancelBtn", mrCancel}, Case{"AbortBtn", mrAbort}}) {
+    whenShown([c](QWidget* w) {
+      auto* b = w->findChild<QPushButton*>(QString::fromLatin1(c.button));
+      EXPECT_TRUE(b->isVisible());
+      b->click();
+    });
+    EXPECT_EQ(boxes.AskYesNoCancel(QStringLiteral("?"), true), c.result) << c.button;
+  }
+}
+
+TEST_F(BoxesUi, RightClickEndsQuestionAndInputWithAbortAndErrorWithOk) {
+  whenShown([](QWidget* w) { QTest::mouseClick(w->findChild<QLabel*>(QStringLiteral("Label1")), Qt::RightButton); });
+  EXPECT_EQ(boxes.AskYesNo(QStringLiteral("?")), mrAbort);
+
+  QString value = QStringLiteral("old");
+  whenShown([](QWidget* w) { QTest::mouseClick(w, Qt::RightButton); });
+  EXPECT_EQ(boxes.InputString(QStringLiteral("Имя"), value), mrAbort);
+  EXPECT_EQ(value, QStringLiteral("old"));
+
+  whenShown([this](QWidget* w) {
+    capture(w);
+    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("OKBtn")), Qt::RightButton);
+  });
+  boxes.ShowError(QStringLiteral("Ошибка при инициализации порта"));
+  EXPECT_EQ(caption, QStringLiteral("Velto - Ошибка"));
+  EXPECT_EQ(label, QStringLiteral("Ошибка при инициализации порта"));
+}
+
+TEST_F(BoxesUi, ClosingABoxCountsAsNo) {
+  whenShown([](QWidget* w) { w->close(); });
+  EXPECT_EQ(boxes.AskYesNo(QStringLiteral("?")), mrCancel);
+}
+
+TEST_F(BoxesUi, InputReplacesSelectedTextAndCutsToMaxLen) {
+  QString value = QStringLiteral("старое");
+  whenShown([this](QWidget* w) {
+    capture(w);
+    auto* edit = w->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("старое"));
+    edit->insert(QStringLiteral("новое имя"));  // typing replaces the selection
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  EXPECT_EQ(boxes.InputString(QStringLiteral("Введите имя"), value, 5), mrOk);
+  EXPECT_EQ(value, QStringLiteral("новое"));
+  EXPECT_EQ(caption, QStringLiteral("Velto - Ввод"));
+
+  whenShown([](QWidget* w) {
+    QTest::keyClicks(w->findChild<QLineEdit*>(QStringLiteral("Edit1")), QStringLiteral("x"));
+    w->findChild<QPushButton*>(QStringLiteral("AbortBtn"))->click();
+  });
+  EXPECT_EQ(boxes.InputString(QStringLiteral("?"), value), mrAbort);
+  EXPECT_EQ(value, QStringLiteral("новое"));
+}
+
+TEST_F(BoxesUi, BoxShapeIsFixed) {
+  TYesNoDialog dlg;
+  EXPECT_EQ(dlg.size(), QSize(313, 159));
+  EXPECT_FALSE(dlg.windowFlags() & Qt::WindowCloseButtonHint);
+  const int okX = dlg.OKBtn->x();
+  dlg.setShowCancel(false);
+  EXPECT_EQ(dlg.OKBtn->x(), okX + 50);
+}
