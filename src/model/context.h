@@ -5,6 +5,7 @@
 
 #include "model/boxes.h"
 #include "model/config.h"
+#include "model/ident.h"
 #include "model/image_buffer.h"
 #include "model/tree.h"
 
@@ -28,4 +29,12 @@ struct ModelContext {
   TItem* CurrentItem = nullptr;
   IEditorFrame* CurrentFrame = nullptr;
   TBlock* CurrentBoard = nullptr;
+
+  // Identity of the controller the configuration is edited for: set from the
+  // model table on New and Open, from the controller on identification.
+  ControllerIdent Ident;
+
+  // The last image built: its size, and whether the build was stopped.
+  int ConfigImageSize = 0;
+  bool SaveAborted = false;
 };

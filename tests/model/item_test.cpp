@@ -132,3 +132,26 @@ TEST_F(Items, NamesAreCutToSixtyFourStoredCharacters) {
   port->setName(QString(80, QChar(0x0416)));
   EXPECT_EQ(port->Name.size(), 64);
 }
+
+#include "model/ident.h"
+
+TEST(Ident, TwentyThreeBytesInTheControllersLayout) {
+  ControllerIdent id;
+  id.ModelName = QStringLiteral("ВЕЛТО-3307");
+  id.Year = 2025;
+  id.Minor = 5;
+  id.Major = 2;
+  id.Type = 18;
+  uint8_t b[ControllerIdent::Size];
+  id.ToBytes(b);
+  EXPECT_EQ(b[0], 10);
+  EXPECT_EQ(b[1], 0xC2);  // В
+  EXPECT_EQ(b[17] | b[18] << 8, 2025);
+  EXPECT_EQ(b[19], 0xFF);
+  EXPECT_EQ(id.Packed(), 0x120205FFu);
+  EXPECT_EQ(ControllerIdent::FromBytes(b), id);
+  id.SetPacked(0x150103FF);
+  EXPECT_EQ(id.Type, 21);
+  EXPECT_EQ(id.Major, 1);
+  EXPECT_EQ(id.Minor, 3);
+}
