@@ -51,7 +51,28 @@ test_all() {
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_tests "$ROOT/build-asan"
+  fuzz_all
   echo "All tests passed."
+}
+
+# Every fuzz target runs for FUZZ_SECONDS (default 60) from its seed corpus;
+# new inputs go to a scratch folder, not into the repository.
+fuzz_all() {
+  configure_build "$ROOT/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    -DVELTO_BUILD_FUZZERS=ON -DVELTO_BUILD_TESTS=OFF -DVELTO_BUILD_BENCHMARKS=OFF
+  local seconds=${FUZZ_SECONDS:-60}
+  for f in "$ROOT"/build-fuzz/fuzz/fuzz_*; do
+    [ -f "$f" ] && [ -x "$f" ] || continue
+    local name=${f##*/fuzz_}
+    local scratch
+    scratch=$(mktemp -d)
+    echo "Fuzzing $name for ${seconds}s"
+    "$f" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+      "$scratch" "$ROOT/fuzz/corpus/$name" 2>&1 | tail -n 12
+    local rc=${PIPESTATUS[0]}
+    rm -rf "$scratch"
+    [ "$rc" -eq 0 ] || { echo "Fuzz target $name failed" >&2; return 1; }
+  done
 }
 
 run_program() {
