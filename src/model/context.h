@@ -34,6 +34,12 @@ struct ModelContext {
   // model table on New and Open, from the controller on identification.
   ControllerIdent Ident;
 
+  // Set by the controller model: the range of port numbers the address
+  // picker offers, and whether two-position ТС may be configured.
+  uint8_t PortNumberMin = 2;
+  uint8_t PortNumberMax = 8;
+  bool TwoPosTSAllowed = true;
+
   // The last image built: its size, and whether the build was stopped.
   int ConfigImageSize = 0;
   bool SaveAborted = false;
