@@ -11,6 +11,7 @@
 
 #include <QEventLoop>
 #include <algorithm>
+#include <utility>
 #include <cstring>
 
 namespace {
@@ -59,7 +60,7 @@ bool ControllerLink::OpenControllerLink() {
         openError_ = QStringLiteral("COM%1: ").arg(n) + why;
         return false;
       }
-      transport_ = serial_.get();
+      Attach(serial_.get());
       return true;
     }
     case 1: {
@@ -79,7 +80,7 @@ bool ControllerLink::OpenControllerLink() {
         openError_ = why;
         return false;
       }
-      transport_ = udp_.get();
+      Attach(udp_.get());
       return true;
     }
     default:
@@ -95,7 +96,7 @@ bool ControllerLink::OpenWith(LinkTransport* transport) {
     return false;
   }
   CloseControllerLink();
-  transport_ = transport;
+  if (transport) Attach(transport);
   return IsOpen();
 }
 
@@ -104,6 +105,24 @@ void ControllerLink::CloseControllerLink() {
   transport_ = nullptr;
   // Closing ends a wait in progress with failure.
   if (t) t->close();
+  if (t) disconnect(t, nullptr, this, nullptr);
+}
+
+void ControllerLink::Attach(LinkTransport* t) {
+  transport_ = t;
+  connect(t, &LinkTransport::replyReceived, this, [this](const QByteArray& bytes) {
+    if (wait_ != Wait::Pending) return;
+    reply_ = bytes;
+    EndWait(Wait::Reply);
+  });
+  connect(t, &LinkTransport::readFailed, this, [this] { EndWait(Wait::Failed); });
+  connect(t, &QObject::destroyed, this, [this] { EndWait(Wait::Failed); });
+}
+
+void ControllerLink::EndWait(Wait how) {
+  if (wait_ != Wait::Pending) return;
+  wait_ = how;
+  if (waitLoop_) waitLoop_->quit();
 }
 
 bool ControllerLink::IsOpen() const { return transport_ && transport_->isOpen(); }
@@ -160,25 +179,19 @@ bool ControllerLink::Transact(TransactMode mode) {
   lastSent_ = true;
   if (mode == SendOnly) return false;
 
-  enum class Outcome { Pending, Reply, Failed } outcome = Outcome::Pending;
-  QByteArray reply;
-  QEventLoop loop;
-  connect(t, &LinkTransport::replyReceived, &loop, [&](const QByteArray& bytes) {
-    if (outcome != Outcome::Pending) return;
-    reply = bytes;
-    outcome = Outcome::Reply;
-    loop.quit();
-  });
-  auto failed = [&] {
-    if (outcome != Outcome::Pending) return;
-    outcome = Outcome::Failed;
-    loop.quit();
-  };
-  connect(t, &LinkTransport::readFailed, &loop, failed);
-  connect(t, &QObject::destroyed, &loop, failed);
+  wait_ = Wait::Pending;
+  reply_.clear();
   t->beginRead();
-  if (outcome == Outcome::Pending) loop.exec();
-  if (outcome != Outcome::Reply || reply.isEmpty()) return false;
+  if (wait_ == Wait::Pending) {
+    QEventLoop loop;
+    waitLoop_ = &loop;
+    loop.exec();
+    waitLoop_ = nullptr;
+  }
+  const QByteArray reply = std::exchange(reply_, QByteArray());
+  const bool got = wait_ == Wait::Reply;
+  wait_ = Wait::Idle;
+  if (!got || reply.isEmpty()) return false;
 
   RxLength = int(std::min<qsizetype>(reply.size(), FrameBufferSize));
   std::memcpy(RxBuffer.data(), reply.constData(), size_t(RxLength));

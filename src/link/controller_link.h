@@ -25,6 +25,7 @@
 #include <span>
 
 class Boxes;
+class QEventLoop;
 class LinkTransport;
 class SerialTransport;
 class UdpTransport;
@@ -123,6 +124,9 @@ private:
   template <typename Once>
   bool RunTries(int tries, Once&& once);
   bool SendCommandOnly(uint8_t command);
+  enum class Wait { Idle, Pending, Reply, Failed };
+  void Attach(LinkTransport* transport);
+  void EndWait(Wait how);
   bool RefuseWhileBusy(bool report);
   void PutFileName(uint8_t* lengthByte, int fieldSize);
 
@@ -135,6 +139,9 @@ private:
   QPointer<LinkTransport> transport_;  // a test's own transport may go first
   QString openError_;
   bool busy_ = false;
+  Wait wait_ = Wait::Idle;
+  QByteArray reply_;
+  QEventLoop* waitLoop_ = nullptr;
   bool lastSent_ = false;
   bool winsockStarted_ = false;
   QList<IPv4> hostAddresses_;

@@ -1,6 +1,5 @@
 #include "link/udp_transport.h"
 
-#include <QNetworkDatagram>
 #include <sys/socket.h>
 
 bool AcceptReplySender(const IPv4& dest, uint16_t destPort, const IPv4& self, uint16_t selfPort,
@@ -9,11 +8,19 @@ bool AcceptReplySender(const IPv4& dest, uint16_t destPort, const IPv4& self, ui
   return sender == dest && senderPort == destPort;
 }
 
-UdpTransport::UdpTransport(QObject* parent) : LinkTransport(parent) {
+UdpTransport::UdpTransport(QObject* parent) : LinkTransport(parent), buffer_(ReceiveBufferSize, '\0') {
   timeout_.setSingleShot(true);
   timeout_.setTimerType(Qt::PreciseTimer);
+  // The timer is not stopped when a reply comes: back-to-back requests then
+  // cost no timer registration each. When it fires it checks the deadline of
+  // the wait in progress and re-arms for what is left of it.
   connect(&timeout_, &QTimer::timeout, this, [this] {
     if (!reading_) return;
+    const qint64 left = deadline_.remainingTime();
+    if (left > 0) {
+      timeout_.start(int(left));
+      return;
+    }
     reading_ = false;
     Q_EMIT readFailed();
   });
@@ -33,7 +40,7 @@ bool UdpTransport::open(const IPv4& self, uint16_t selfPort, const IPv4& dest, u
   dest_ = dest;
   selfPort_ = selfPort;
   destPort_ = destPort;
-  timeout_.setInterval(replyTimeoutMs);
+  replyTimeout_ = replyTimeoutMs;
   const QHostAddress selfAddr(IPv4ToHost(self));
   if (!socket_.bind(selfAddr, selfPort, QAbstractSocket::DontShareAddress)) {
     lastError_ = int(socket_.error());
@@ -102,35 +109,33 @@ void UdpTransport::beginRead() {
     Q_EMIT readFailed();
     return;
   }
+  // Whatever arrives from now on is announced by readyRead: the socket was
+  // read empty before the request went out.
   reading_ = true;
-  timeout_.start();
-  processPending();
+  deadline_.setRemainingTime(replyTimeout_, Qt::PreciseTimer);
+  if (!timeout_.isActive()) timeout_.start(replyTimeout_);
 }
 
-void UdpTransport::cancelRead() {
-  reading_ = false;
-  timeout_.stop();
-}
+void UdpTransport::cancelRead() { reading_ = false; }
 
 void UdpTransport::processPending() {
   // Read everything so that the socket keeps notifying; datagrams outside a
   // wait, and those from anyone but the controller, are thrown away.
   while (socket_.hasPendingDatagrams()) {
-    const QNetworkDatagram dg = socket_.receiveDatagram(ReceiveBufferSize);
-    if (!dg.isValid()) {
+    QHostAddress sender;
+    quint16 senderPort = 0;
+    const qint64 n = socket_.readDatagram(buffer_.data(), ReceiveBufferSize, &sender, &senderPort);
+    if (n < 0) {
       lastError_ = int(socket_.error());
       break;
     }
     if (!reading_) continue;
     bool v4 = false;
-    const uint32_t from = dg.senderAddress().toIPv4Address(&v4);
-    if (!v4 || dg.senderPort() < 0 ||
-        !AcceptReplySender(dest_, destPort_, self_, selfPort_, HostToIPv4(from), uint16_t(dg.senderPort())))
-      continue;
+    const uint32_t from = sender.toIPv4Address(&v4);
+    if (!v4 || !AcceptReplySender(dest_, destPort_, self_, selfPort_, HostToIPv4(from), senderPort)) continue;
     reading_ = false;
-    timeout_.stop();
-    if (dg.data().isEmpty()) Q_EMIT readFailed();
-    else Q_EMIT replyReceived(dg.data());
+    if (n == 0) Q_EMIT readFailed();
+    else Q_EMIT replyReceived(QByteArray(buffer_.data(), n));
     return;
   }
 }

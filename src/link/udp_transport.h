@@ -7,6 +7,7 @@
 #include "link/ipaddr.h"
 #include "link/transport.h"
 
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -39,7 +40,10 @@ private:
   void processPending();
 
   QUdpSocket socket_;
+  QByteArray buffer_;  // one datagram, as large as the controller may send
   QTimer timeout_;
+  QDeadlineTimer deadline_;  // of the wait in progress, on a monotonic clock
+  int replyTimeout_ = 2000;
   IPv4 self_{};
   IPv4 dest_{};
   uint16_t selfPort_ = 0;

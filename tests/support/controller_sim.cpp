@@ -90,11 +90,12 @@ void ControllerSim::inject(const QByteArray& bytes) {
 }
 
 void ControllerSim::onUdp() {
+  static char buf[65536];
   while (udp_ && udp_->hasPendingDatagrams()) {
-    const QNetworkDatagram dg = udp_->receiveDatagram();
-    if (!dg.isValid()) break;
-    const QHostAddress to = dg.senderAddress();
-    const quint16 port = quint16(dg.senderPort());
+    QHostAddress to;
+    quint16 port = 0;
+    const qint64 n = udp_->readDatagram(buf, sizeof buf, &to, &port);
+    if (n < 0) break;
     peer_ = to;
     peerPort_ = port;
     const Sender send = [this, to, port](const QByteArray& b) {
@@ -107,7 +108,7 @@ void ControllerSim::onUdp() {
       }
       thirdSocket_->writeDatagram(b, to, port);
     };
-    handle(dg.data(), send, sendThird);
+    handle(QByteArray(buf, n), send, sendThird);
   }
 }
 
@@ -131,11 +132,14 @@ void ControllerSim::onPty() {
   }
 }
 
-bool ControllerSim::digestOk(uint32_t digest) const {
+bool ControllerSim::digestOk(uint32_t digest) {
   if (users.isEmpty()) return true;
-  for (auto it = users.cbegin(); it != users.cend(); ++it)
-    if (DigestOf(it.key(), it.value()) == digest) return true;
-  return false;
+  if (users != digestsOf_) {
+    digestsOf_ = users;
+    digests_.clear();
+    for (auto it = users.cbegin(); it != users.cend(); ++it) digests_.insert(DigestOf(it.key(), it.value()));
+  }
+  return digests_.contains(digest);
 }
 
 void ControllerSim::handle(const QByteArray& frame, const Sender& send, const Sender& sendThird) {

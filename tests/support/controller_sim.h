@@ -16,6 +16,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -88,7 +89,7 @@ private:
   void onPty();
   void handle(const QByteArray& frame, const Sender& send, const Sender& sendThird);
   QByteArray reply(const QByteArray& frame, const Faults& f);
-  bool digestOk(uint32_t digest) const;
+  bool digestOk(uint32_t digest);
   void deliver(QByteArray bytes, const Faults& f, const Sender& send, const Sender& sendThird);
 
   std::unique_ptr<QUdpSocket> udp_;
@@ -101,4 +102,6 @@ private:
   std::unique_ptr<QSocketNotifier> notifier_;
   QByteArray ptyIn_;
   QMap<QString, QByteArray> pending_;  // files being written
+  QMap<QString, QString> digestsOf_;   // the users the digests below belong to
+  QSet<uint32_t> digests_;
 };
