@@ -27,30 +27,31 @@ public:
   // 0 for a plain (empty) row signal, else the kind of its class.
   uint8_t Kind() const { return kind_; }
 
+  // The fields a storage rebuild reads come first, so that they share the
+  // object's first cache line.
   int16_t Index = 0;
   bool Locked = false;
   bool Selected = false;
   bool NotInStorage = false;
   // Wide on purpose: hundreds of lists and links may hold one signal.
   uint32_t RefCount = 1;
+  // The list that created the signal, while that list's row holds it. Lets
+  // the storage find a signal's position without a search.
+  TParams* OwnerList = nullptr;
   uint8_t Position = 0;   // ТС: 0 single, 1 first of a pair, 2 second of a pair
   uint8_t Inversion = 0;  // ТС: 4 when inverted
+  uint8_t SporadicPercent = 0;  // ТИ, firmware 1.x
   float Gain = 0;         // ТИ
   float Offset = 0;       // ТИ
   float AlarmHigh = 0;    // ТИ, firmware 1.x
   float AlarmLow = 0;     // ТИ, firmware 1.x
-  uint8_t SporadicPercent = 0;  // ТИ, firmware 1.x
   uint32_t Value = 0;     // live value: integer (ТС, МТС) or float bits (ТИ, ТИИ)
-  QString TIGroupName;
-  QString Name;
   QString DefName;  // the storage key
+  QString Name;
   QString Group;    // prefix of Name
+  QString TIGroupName;
   TParam* BlockOn = nullptr;   // ТУ: counted reference to a storage ТС
   TParam* BlockOff = nullptr;  // ТУ: counted reference to a storage ТС
-
-  // The list that created the signal, while that list's row holds it. Lets
-  // the storage find a signal's position without a search.
-  TParams* OwnerList = nullptr;
 
   float FloatValue() const { return std::bit_cast<float>(Value); }
   int32_t IntValue() const { return int32_t(Value); }

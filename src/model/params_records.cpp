@@ -207,10 +207,12 @@ void TParams::LoadConfig() {
     n = MaxCount;
   }
   Count = n;
+  // Rows the list may use afterwards: the staging arrays are reset that far.
+  const int rows = std::max(n, remembered);
   if (UsesOldListLayout(ctx().Ident))
-    loadOldBody(n);
+    loadOldBody(n, rows);
   else
-    loadBody(n);
+    loadBody(n, rows);
   // An owner that sized its list beforehand keeps its size.
   if (remembered != 0) Count = remembered;
 }
@@ -227,13 +229,13 @@ void loadNamedRow(TParam& p, const QString& name) {
 
 }  // namespace
 
-void TParams::loadBody(int n) {
+void TParams::loadBody(int n, int rows) {
   TConfig& cfg = ctx().config;
   const size_t un = size_t(n);
   // A row without a stored position refers to nothing (never to position 0).
-  std::fill(StorageIndex.begin(), StorageIndex.end(), int16_t(-1));
-  std::fill(LinkOnIndex.begin(), LinkOnIndex.end(), int16_t(-1));
-  std::fill(LinkOffIndex.begin(), LinkOffIndex.end(), int16_t(-1));
+  std::fill_n(StorageIndex.begin(), rows, int16_t(-1));
+  std::fill_n(LinkOnIndex.begin(), rows, int16_t(-1));
+  std::fill_n(LinkOffIndex.begin(), rows, int16_t(-1));
   StagedNames.assign(un, QString());
   readArray(cfg, tagPositions, StorageIndex.data(), n);
   cfg.FindStrings(tagNames, StagedNames);
@@ -302,14 +304,14 @@ void TParams::loadTiRows(int n, bool groupsStored, const std::vector<float>& upp
   }
 }
 
-void TParams::loadOldBody(int n) {
+void TParams::loadOldBody(int n, int rows) {
   TConfig& cfg = ctx().config;
   const size_t un = size_t(n);
-  std::fill(StorageIndex.begin(), StorageIndex.end(), int16_t(-1));
-  std::fill(RowFlags.begin(), RowFlags.end(), uint8_t(0));
+  std::fill_n(StorageIndex.begin(), rows, int16_t(-1));
+  std::fill_n(RowFlags.begin(), rows, uint8_t(0));
   // This layout has no blocking links: bind none rather than ТС 0.
-  std::fill(LinkOnIndex.begin(), LinkOnIndex.end(), int16_t(-1));
-  std::fill(LinkOffIndex.begin(), LinkOffIndex.end(), int16_t(-1));
+  std::fill_n(LinkOnIndex.begin(), rows, int16_t(-1));
+  std::fill_n(LinkOffIndex.begin(), rows, int16_t(-1));
   StagedNames.assign(un, QString());
   readArray(cfg, tagPositions, StorageIndex.data(), n);
   cfg.FindStrings(tagNames, StagedNames);

@@ -131,13 +131,7 @@ int TStorage::IndexOfParam(int kind, const TParam* p) const {
   const TParams* c = Collection(kind);
   if (!p || !c) return -1;
   // An own signal sits at its owner's place in the collection plus its row.
-  if (const TParams* owner = p->OwnerList; owner && owner->collectedGen_ == gen_) {
-    const int row = p->Index;
-    if (row >= 0 && row < owner->collectedCount_) {
-      const int pos = owner->collectedBase_ + row;
-      if (pos < c->Count && c->Items[size_t(pos)] == p) return pos;
-    }
-  }
+  if (listsDirectly(*c, p)) return p->OwnerList->collectedBase_ + p->Index;
   PositionIndex& x = positions_[size_t(kind - 1)];
   if (x.gen != gen_) {
     x.map.clear();
@@ -363,18 +357,20 @@ void TStorage::SetTemplateClick() {
   RefreshLists();
 }
 
-// --- TPort: re-linking a reference list after a rebuild ------------------------
+// --- re-linking a reference list after a rebuild -----------------------------
 
-void TPort::RebindList(TParams& list) {
-  TStorage* s = ctx().Storage.get();
-  if (list.NeedsBinding || !s) return;
+void TStorage::RebindList(TParams& list) {
   const int kind = list.ListKind;
+  const TParams* c = Collection(kind);
+  if (list.NeedsBinding || !c) return;
   for (int i = 0; i < list.Count; ++i) {
+    // Rows point all over the heap: ask for a later row's signal early.
+    if (i + 16 < list.Count) __builtin_prefetch(list.Items[size_t(i + 16)]);
     TParam* p = list.Items[size_t(i)];
     if (!p || p->DefName.isEmpty()) continue;
     // A row showing a signal the storage lists is found by its own key.
-    if (!p->NotInStorage && s->IndexOfParam(kind, p) >= 0) continue;
-    TParam* q = s->FindByDefName(kind, p->DefName);
+    if (!p->NotInStorage && (listsDirectly(*c, p) || IndexOfParam(kind, p) >= 0)) continue;
+    TParam* q = FindByDefName(kind, p->DefName);
     if (!q) {
       p->NotInStorage = true;
       continue;
@@ -392,4 +388,8 @@ void TPort::RebindList(TParams& list) {
     if (name != defName) q->Name = name;
     q->AddRef();
   }
+}
+
+void TPort::RebindList(TParams& list) {
+  if (TStorage* s = ctx().Storage.get()) s->RebindList(list);
 }

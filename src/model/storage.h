@@ -84,6 +84,8 @@ public:
   TParam* AcquireLastSelected();
   // The drop of storage signals on the current reference list at row.
   void InsertSelectedAt(int row);
+  // The body of TPort::RebindList.
+  void RebindList(TParams& list);
 
   // Buttons of the panel: enabled rules and actions on CurrentItem.
   bool DefaultNameEnabled() const { return true; }
@@ -111,6 +113,14 @@ public:
   void SetTemplateClick();
 
 private:
+  // Whether c lists p at the place its own list was appended to.
+  bool listsDirectly(const TParams& c, const TParam* p) const {
+    const TParams* owner = p->OwnerList;
+    if (!owner || owner->collectedGen_ != gen_) return false;
+    const int row = p->Index;
+    const int pos = owner->collectedBase_ + row;
+    return row >= 0 && row < owner->collectedCount_ && pos < c.Count && c.Items[size_t(pos)] == p;
+  }
   TParams* currentList() const;
   TParams* currentReferenceList() const;
   void addFromActive(bool selectedOnly);
