@@ -9,7 +9,11 @@
 #include "model/image_buffer.h"
 #include "model/tree.h"
 
+#include <memory>
+
 class TItem;
+class TStorage;
+class TiGroupTable;
 class TBlock;
 class IEditorFrame;
 
@@ -33,6 +37,11 @@ struct ModelContext {
   // Identity of the controller the configuration is edited for: set from the
   // model table on New and Open, from the controller on identification.
   ControllerIdent Ident;
+
+  // The parameter storage, created with the context.
+  std::unique_ptr<TStorage> Storage;
+  // The processor board's ТИ group table; the processor item registers it.
+  TiGroupTable* TiGroups = nullptr;
 
   // The last image built: its size, and whether the build was stopped.
   int ConfigImageSize = 0;
