@@ -75,9 +75,16 @@ bool recordsIntact(const uint8_t* data, int pos, int end) {
 }  // namespace
 
 uint16_t SumBytes(const uint8_t* data, int count) {
-  // A wider sum truncated at the end wraps the same way and lets the loop vectorise.
+  // A wider sum truncated at the end wraps the same way; blocks of a fixed
+  // length let the compiler vectorise the inner loop.
   uint32_t sum = 0;
-  for (int i = 0; i < count; ++i) sum += data[i];
+  int i = 0;
+  for (; i + 64 <= count; i += 64) {
+    uint32_t block = 0;
+    for (int k = 0; k < 64; ++k) block += data[i + k];
+    sum += block;
+  }
+  for (; i < count; ++i) sum += data[i];
   return uint16_t(sum);
 }
 
