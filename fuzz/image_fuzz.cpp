@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CalcCheckSum(b, len, 1);
   }
+  root.calls.clear();  // the root logs its load steps; keep the log from growing across runs
   ParseImage(ctx, root, n, QStringLiteral("fuzz.cfg"));
   return 0;
 }
