@@ -9,7 +9,11 @@
 #include "model/image_buffer.h"
 #include "model/tree.h"
 
+#include <memory>
+
 class TItem;
+class TStorage;
+class TiGroupTable;
 class TBlock;
 class IEditorFrame;
 
@@ -39,6 +43,11 @@ struct ModelContext {
   uint8_t PortNumberMin = 2;
   uint8_t PortNumberMax = 8;
   bool TwoPosTSAllowed = true;
+
+  // The parameter storage, created with the context.
+  std::unique_ptr<TStorage> Storage;
+  // The processor board's ТИ group table; the processor item registers it.
+  TiGroupTable* TiGroups = nullptr;
 
   // The last image built: its size, and whether the build was stopped.
   int ConfigImageSize = 0;

@@ -157,6 +157,10 @@ public:
   // Links the port to the board chosen in its frame's board choice; index 0
   // (or below) stands for no board. Returns whether the port is now linked.
   bool AttachFromCombo(int itemIndex, TBlock* chosen);
+  // Re-links a reference list with the storage after a rebuild: rows whose
+  // signal the storage no longer lists are marked, marked rows whose default
+  // name the storage holds again are moved onto that signal.
+  void RebindList(TParams& list);
 };
 
 // The tree node whose data is the item, or nullptr.

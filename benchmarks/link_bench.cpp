@@ -1,0 +1,95 @@
+// A 1 MiB file written to and read back from the simulated controller over
+// UDP loopback in 128-byte segments, next to a bare ping-pong of as many
+// 163-byte datagrams between two sockets driven the same way.
+#include "link/controller_link.h"
+#include "model/boxes.h"
+#include "support/controller_sim.h"
+#include "support/link_transfer.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QUdpSocket>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int FileSize = 1 << 20;
+constexpr int Segments = FileSize / 128;
+constexpr int Exchanges = 2 * Segments + 1;  // every segment both ways, and the find
+
+void BM_FileRoundTrip(benchmark::State& state) {
+  ControllerSim sim;
+  if (!sim.listenUdp(QHostAddress::LocalHost, 0)) {
+    state.SkipWithError("cannot bind the simulator");
+    return;
+  }
+  sim.users.insert(QStringLiteral("admin"), QStringLiteral("xyz"));
+  Boxes boxes(nullptr, QStringLiteral("Velto"));
+  ControllerLink link(boxes);
+  LinkSettings& s = link.Settings();
+  s.LinkMode = 1;
+  s.SelfIP = {127, 0, 0, 1};
+  s.DestIP = {127, 0, 0, 1};
+  s.LocalPort = 0;
+  s.RemotePort = sim.udpPort();
+  link.SetAddressSource([] { return QList<IPv4>{{127, 0, 0, 1}}; });
+  if (!link.OpenControllerLink()) {
+    state.SkipWithError("cannot open the link");
+    return;
+  }
+  link.LoginName = QStringLiteral("admin");
+  link.LinkPassword = QStringLiteral("xyz");  // 163-byte write frames
+  QByteArray data(FileSize, '\0');
+  for (int i = 0; i < FileSize; ++i) data[i] = char(i * 31 + (i >> 9));
+  for (auto _ : state) {
+    if (!WriteWholeFile(link, QStringLiteral("Vel3307.cfg"), data)) state.SkipWithError("write failed");
+    const auto back = ReadWholeFile(link, QStringLiteral("Vel3307.cfg"));
+    if (!back || *back != data) state.SkipWithError("read back differs");
+  }
+  state.SetItemsProcessed(state.iterations() * Exchanges);
+  state.SetBytesProcessed(state.iterations() * 2 * int64_t(FileSize));
+}
+
+void BM_BarePingPong(benchmark::State& state) {
+  QUdpSocket pc, rtu;
+  if (!pc.bind(QHostAddress::LocalHost, 0) || !rtu.bind(QHostAddress::LocalHost, 0)) {
+    state.SkipWithError("cannot bind");
+    return;
+  }
+  QObject::connect(&rtu, &QUdpSocket::readyRead, [&] {
+    while (rtu.hasPendingDatagrams()) {
+      QHostAddress from;
+      quint16 port = 0;
+      char buf[256];
+      const qint64 n = rtu.readDatagram(buf, sizeof buf, &from, &port);
+      if (n > 0) rtu.writeDatagram(buf, n, from, port);
+    }
+  });
+  const QByteArray ping(163, 'p');
+  char buf[256];
+  for (auto _ : state) {
+    for (int i = 0; i < Exchanges; ++i) {
+      QEventLoop loop;
+      QObject::connect(&pc, &QUdpSocket::readyRead, &loop, [&] {
+        while (pc.hasPendingDatagrams()) pc.readDatagram(buf, sizeof buf);
+        loop.quit();
+      });
+      pc.writeDatagram(ping, QHostAddress::LocalHost, rtu.localPort());
+      loop.exec();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * Exchanges);
+}
+
+}  // namespace
+
+BENCHMARK(BM_FileRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BarePingPong)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,185 @@
+#include "link/serial_transport.h"
+
+#include <optional>
+
+namespace {
+
+std::optional<QSerialPort::Parity> parityOf(int code) {
+  switch (code) {
+    case 0: return QSerialPort::NoParity;
+    case 1: return QSerialPort::OddParity;
+    case 2: return QSerialPort::EvenParity;
+    case 3: return QSerialPort::MarkParity;
+    case 4: return QSerialPort::SpaceParity;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<QSerialPort::StopBits> stopBitsOf(int code) {
+  switch (code) {
+    case 0: return QSerialPort::OneStop;
+    case 1: return QSerialPort::OneAndHalfStop;
+    case 2: return QSerialPort::TwoStop;
+    default: return std::nullopt;
+  }
+}
+
+QString openErrorText(const QSerialPort& port, const QString& device) {
+  switch (port.error()) {
+    case QSerialPort::DeviceNotFoundError:
+      return QStringLiteral("Устройство %1 не найдено.").arg(device);
+    case QSerialPort::PermissionError:
+      return QStringLiteral("Нет доступа к устройству %1 или оно занято другой программой.").arg(device);
+    default:
+      return QStringLiteral("Не удалось открыть устройство %1: %2").arg(device, port.errorString());
+  }
+}
+
+}  // namespace
+
+SerialTransport::SerialTransport(QObject* parent) : LinkTransport(parent) {
+  silence_.setSingleShot(true);
+  silence_.setTimerType(Qt::PreciseTimer);
+  total_.setSingleShot(true);
+  total_.setTimerType(Qt::PreciseTimer);
+  connect(&silence_, &QTimer::timeout, this, &SerialTransport::complete);
+  connect(&total_, &QTimer::timeout, this, [this] {
+    // Win32 semantics: the total time-out returns what has come so far.
+    if (rx_.isEmpty()) fail();
+    else complete();
+  });
+  connect(&port_, &QSerialPort::readyRead, this, &SerialTransport::onReadyRead);
+  connect(&port_, &QSerialPort::errorOccurred, this, &SerialTransport::onError);
+}
+
+SerialTransport::~SerialTransport() {
+  reading_ = false;
+  stopTimers();
+  if (port_.isOpen()) port_.close();
+}
+
+bool SerialTransport::open(const QString& device, const LinkSettings& s, QString* error) {
+  if (port_.isOpen()) close();
+  timeouts_ = s.ComTimeouts;
+  port_.setPortName(device);
+  if (!port_.open(QIODevice::ReadWrite)) {
+    if (error) *error = openErrorText(port_, device);
+    port_.clearError();
+    return false;
+  }
+  const bool valid = s.ComBaud > 0 && s.ComByteSize >= 5 && s.ComByteSize <= 8 &&
+                     parityOf(s.ComParity) && stopBitsOf(s.ComStopBits);
+  const bool configured = valid && port_.setBaudRate(s.ComBaud) &&
+                          port_.setDataBits(QSerialPort::DataBits(s.ComByteSize)) &&
+                          port_.setParity(*parityOf(s.ComParity)) && port_.setStopBits(*stopBitsOf(s.ComStopBits));
+  if (!configured) {
+    if (error)
+      *error = QStringLiteral("Не удалось настроить устройство %1 (%2 бод, %3 бит данных).")
+                   .arg(device)
+                   .arg(s.ComBaud)
+                   .arg(s.ComByteSize);
+    port_.clearError();
+    port_.close();
+    return false;
+  }
+  purge();
+  return true;
+}
+
+void SerialTransport::close() {
+  const bool wasReading = reading_;
+  reading_ = false;
+  stopTimers();
+  rx_.clear();
+  if (port_.isOpen()) {
+    purge();
+    port_.close();
+  }
+  if (wasReading) Q_EMIT readFailed();
+}
+
+void SerialTransport::drain() {
+  if (!port_.isOpen()) return;
+  port_.clear(QSerialPort::Input);
+  port_.readAll();
+  rx_.clear();
+}
+
+bool SerialTransport::send(const uint8_t* data, int count) {
+  if (!port_.isOpen()) return false;
+  const int limit = timeouts_.WriteTotalMultiplier * count + timeouts_.WriteTotalConstant;
+  const qint64 written = port_.write(reinterpret_cast<const char*>(data), count);
+  bool ok = written == count;
+  if (ok && port_.bytesToWrite() > 0) ok = port_.waitForBytesWritten(limit > 0 ? limit : -1);
+  if (!ok) {
+    port_.clearError();
+    purge();
+  }
+  return ok;
+}
+
+void SerialTransport::beginRead() {
+  rx_.clear();
+  reading_ = true;
+  const int total = timeouts_.ReadTotalMultiplier * LinkSettings::ReplyMax + timeouts_.ReadTotalConstant;
+  if (total > 0) total_.start(total);
+  if (!port_.isOpen()) {
+    fail();
+    return;
+  }
+  // A write that had to wait may already have brought in the first bytes.
+  if (port_.bytesAvailable() > 0) takeBytes();
+}
+
+void SerialTransport::cancelRead() {
+  reading_ = false;
+  stopTimers();
+}
+
+void SerialTransport::onReadyRead() {
+  if (reading_) takeBytes();
+}
+
+void SerialTransport::takeBytes() {
+  rx_ += port_.read(LinkSettings::ReplyMax - rx_.size());
+  if (rx_.size() >= LinkSettings::ReplyMax) {
+    complete();
+    return;
+  }
+  if (rx_.isEmpty()) return;
+  if (timeouts_.ReadInterval > 0) silence_.start(timeouts_.ReadInterval);
+}
+
+void SerialTransport::onError(QSerialPort::SerialPortError error) {
+  if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError) return;
+  port_.clearError();
+  if (!reading_) return;
+  purge();
+  fail();
+}
+
+void SerialTransport::complete() {
+  if (!reading_) return;
+  reading_ = false;
+  stopTimers();
+  const QByteArray bytes = rx_;
+  rx_.clear();
+  Q_EMIT replyReceived(bytes);
+}
+
+void SerialTransport::fail() {
+  if (!reading_) return;
+  reading_ = false;
+  stopTimers();
+  rx_.clear();
+  Q_EMIT readFailed();
+}
+
+void SerialTransport::stopTimers() {
+  silence_.stop();
+  total_.stop();
+}
+
+void SerialTransport::purge() {
+  if (port_.isOpen()) port_.clear(QSerialPort::AllDirections);
+}

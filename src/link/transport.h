@@ -1,0 +1,33 @@
+#pragma once
+// One way to the controller: the serial port or the UDP socket (and scripted
+// stand-ins in tests). The link sends one frame and then waits for one reply;
+// the transport decides when a reply is complete and reports it by a signal,
+// so the waiting runs in the event loop and the GUI stays responsive.
+
+#include <QByteArray>
+#include <QObject>
+#include <cstdint>
+
+class LinkTransport : public QObject {
+  Q_OBJECT
+public:
+  using QObject::QObject;
+
+  virtual bool isOpen() const = 0;
+  // Closing during a read ends that read with readFailed.
+  virtual void close() = 0;
+  // Throws away whatever arrived since the last reply, so that a reply that
+  // came after its time-out is never taken for the reply of the next request.
+  virtual void drain() = 0;
+  virtual bool send(const uint8_t* data, int count) = 0;
+  // Starts waiting for one reply; the wait ends with exactly one of the
+  // signals below, possibly before this returns.
+  virtual void beginRead() = 0;
+  // Stops a wait without a signal.
+  virtual void cancelRead() = 0;
+
+Q_SIGNALS:
+  // The bytes of the reply as they came (a serial read keeps at most 1000).
+  void replyReceived(const QByteArray& bytes);
+  void readFailed();
+};

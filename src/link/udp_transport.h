@@ -1,0 +1,53 @@
+#pragma once
+// The UDP socket: bound to the PC's own address and port, sending to the
+// controller with broadcast allowed. While a reply is awaited only a datagram
+// from the controller's address and port is taken; while the controller's
+// address is the broadcast address, any sender but this socket itself.
+
+#include "link/ipaddr.h"
+#include "link/transport.h"
+
+#include <QDeadlineTimer>
+#include <QTimer>
+#include <QUdpSocket>
+
+// Whether a datagram from sender:senderPort may be the reply.
+bool AcceptReplySender(const IPv4& dest, uint16_t destPort, const IPv4& self, uint16_t selfPort,
+                       const IPv4& sender, uint16_t senderPort);
+
+class UdpTransport : public LinkTransport {
+  Q_OBJECT
+public:
+  static constexpr int ReceiveBufferSize = 64000;
+
+  explicit UdpTransport(QObject* parent = nullptr);
+  ~UdpTransport() override;
+
+  // On failure returns false and a Russian text naming the cause.
+  bool open(const IPv4& self, uint16_t selfPort, const IPv4& dest, uint16_t destPort, int replyTimeoutMs,
+            QString* error = nullptr);
+
+  bool isOpen() const override { return socket_.state() == QAbstractSocket::BoundState; }
+  void close() override;
+  void drain() override;
+  bool send(const uint8_t* data, int count) override;
+  void beginRead() override;
+  void cancelRead() override;
+
+  int lastError() const { return lastError_; }
+
+private:
+  void processPending();
+
+  QUdpSocket socket_;
+  QByteArray buffer_;  // one datagram, as large as the controller may send
+  QTimer timeout_;
+  QDeadlineTimer deadline_;  // of the wait in progress, on a monotonic clock
+  int replyTimeout_ = 2000;
+  IPv4 self_{};
+  IPv4 dest_{};
+  uint16_t selfPort_ = 0;
+  uint16_t destPort_ = 0;
+  bool reading_ = false;
+  int lastError_ = 0;  // recorded, never shown
+};

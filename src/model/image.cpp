@@ -1,0 +1,247 @@
+#include "model/image.h"
+
+#include "model/context.h"
+#include "model/item.h"
+#include "platform/codec.h"
+#include "platform/safefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <cstring>
+
+namespace {
+
+constexpr char WrittenSignature[] = "Sign:Velto    ";
+constexpr char OldSignature[] = "Sign:Velto3307";
+constexpr char StartMark[] = "** ConfigData **";
+
+const QString SaveAbortedText = QStringLiteral("Сохранение прервано.");
+const QString SignatureErrorText = QStringLiteral("Ошибка сигнатуры файла ");
+const QString TypeErrorText = QStringLiteral("Ошибка типа контроллера");
+const QString ChecksumErrorText = QStringLiteral("Ошибка контрольной суммы FLASH");
+
+uint32_t rd32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+uint16_t rd16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+void wr32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// Writes text (Latin only) padded with blanks or cut to width bytes.
+void putText(uint8_t* p, const QByteArray& text, int width) {
+  std::memset(p, ' ', size_t(width));
+  std::memcpy(p, text.constData(), size_t(std::min<qsizetype>(text.size(), width)));
+}
+
+QString nameWithoutFolder(const QString& path) {
+  const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+  return path.mid(cut + 1);
+}
+
+// The bytes found where the signature belongs, readable in a message box.
+QString shownBytes(const uint8_t* p, int n) {
+  QString out;
+  for (int i = 0; i < n; ++i) {
+    const QChar c = cp1251::charOf(p[i]);
+    if (p[i] >= 0x20 && p[i] != '\\' && p[i] != 0x7F && c.unicode() != 0xFFFD && c.isPrint())
+      out += c;
+    else
+      out += QString::asprintf("\\x%02X", p[i]);
+  }
+  return out;
+}
+
+// A flat walk over the records the way the cursor visits them: groups are
+// entered, other records stepped over. False when a record is shorter than
+// its header or runs past the end; zero bytes end the records.
+bool recordsIntact(const uint8_t* data, int pos, int end) {
+  while (pos < end) {
+    if (pos > end - 8) return false;
+    const uint16_t marker = rd16(data + pos);
+    const uint16_t tag = rd16(data + pos + 2);
+    const uint32_t len = rd32(data + pos + 4);
+    if (marker == 0 && tag == 0 && len == 0) return true;
+    if (len < 8 || len > uint32_t(end - pos)) return false;
+    pos += marker == 0xFFF1 ? 8 : int(len);
+  }
+  return true;
+}
+
+}  // namespace
+
+uint16_t SumBytes(const uint8_t* data, int count) {
+  // A wider sum truncated at the end wraps the same way; blocks of a fixed
+  // length let the compiler vectorise the inner loop.
+  uint32_t sum = 0;
+  int i = 0;
+  for (; i + 64 <= count; i += 64) {
+    uint32_t block = 0;
+    for (int k = 0; k < 64; ++k) block += data[i + k];
+    sum += block;
+  }
+  for (; i < count; ++i) sum += data[i];
+  return uint16_t(sum);
+}
+
+bool CalcCheckSum(uint8_t* buffer, int size, int mode) {
+  if (!buffer || size < 3) return false;
+  const uint16_t sum = SumBytes(buffer, size - 2);
+  if (mode == 1) {
+    std::memcpy(buffer + size - 2, &sum, 2);
+    return true;
+  }
+  return rd16(buffer + size - 2) == sum;
+}
+
+QString HeaderFileName(const QString& configFileName, const QString& controllerFileName) {
+  const QString name = nameWithoutFolder(configFileName);
+  return name.isEmpty() ? controllerFileName : name;
+}
+
+bool BuildImage(ModelContext& ctx, IConfigurationRoot& root, const QString& headerFileName,
+                const image::Clock& clock) {
+  using namespace image;
+  if (ctx.CurrentItem) ctx.CurrentItem->ReadFrame();
+
+  uint8_t* b = ctx.image.data();
+  ctx.image.clear();
+  std::memcpy(b, WrittenSignature, SignatureSize);
+  b[0x0E] = 1;
+  b[TypeOffset] = root.ConfigurationType();
+
+  putText(b + FileOffset, "File:" + cp1251::encode(nameWithoutFolder(headerFileName)).left(11), 16);
+  const QDateTime now = clock ? clock() : QDateTime::currentDateTime();
+  const QDate d = now.date();
+  const QTime t = now.time();
+  putText(b + DateOffset, QString::asprintf("Date:%02d.%02d.%04d ", d.day(), d.month(), d.year()).toLatin1(), 16);
+  putText(b + TimeOffset, QString::asprintf("Time:%02d:%02d:%02d   ", t.hour(), t.minute(), t.second()).toLatin1(), 16);
+  putText(b + DataOffset, "Data:", 12);
+  std::memcpy(b + StartMarkOffset, StartMark, 16);
+  wr32(b + RecordOffsetField, RecordsStart);
+
+  ctx.SaveAborted = false;
+  ctx.config.StartWrite(RecordsStart, RecordsLimit);
+  root.SaveConfig();
+  const int end = ctx.config.Pos;
+  const bool overflow = ctx.config.Overflow() || end < RecordsStart || end > RecordsLimit;
+  if (overflow || ctx.SaveAborted) {
+    ctx.SaveAborted = true;
+    // Nobody may hand on a half-built image under the size of an older one.
+    ctx.ConfigImageSize = 0;
+    ctx.boxes.ShowError(overflow ? QStringLiteral("Конфигурация не помещается в образ (не более %1 байт). %2")
+                                       .arg(MaxImageSize)
+                                       .arg(SaveAbortedText)
+                                 : SaveAbortedText);
+    return false;
+  }
+
+  const int size = (end / 16 + 1) * 16 + TailSize;
+  putText(b + SizeTextOffset, QString::asprintf("Size:%-7d", size).toLatin1(), 12);
+  wr32(b + SizeOffset, uint32_t(size));
+  ctx.ConfigImageSize = size;
+  CalcCheckSum(b, size, 1);
+  return true;
+}
+
+bool ParseImage(ModelContext& ctx, IConfigurationRoot& root, int bytesRead, const QString& sourceName) {
+  using namespace image;
+  const uint8_t* b = ctx.image.data();
+  // Bytes beyond what was read belong to an earlier image: never look at them.
+  const int n = std::clamp(bytesRead, 0, ctx.image.capacity());
+
+  if (n < SignatureSize || (std::memcmp(b, OldSignature, SignatureSize) != 0 &&
+                            std::memcmp(b, WrittenSignature, SignatureSize) != 0)) {
+    ctx.boxes.ShowError(SignatureErrorText + QLatin1Char('"') + sourceName + QLatin1Char('"') +
+                        QStringLiteral("\r\n") + shownBytes(b, std::min(n, SignatureSize)));
+    return false;
+  }
+  if (n <= TypeOffset || !root.SupportsType(b[TypeOffset])) {
+    ctx.boxes.ShowError(TypeErrorText);
+    return false;
+  }
+
+  // Size and record offset come from outside: both must describe bytes that
+  // were actually read before anything is summed or walked.
+  bool sane = n >= StartMarkOffset;
+  const uint32_t size = sane ? rd32(b + SizeOffset) : 0;
+  const uint32_t offset = sane ? rd32(b + RecordOffsetField) : 0;
+  sane = sane && size >= 32 && size % 16 == 0 && size <= uint32_t(n) && offset >= uint32_t(RecordsStart) &&
+         offset <= size - TailSize;
+  if (!sane || !CalcCheckSum(ctx.image.data(), int(size), 0)) {
+    ctx.boxes.ShowError(ChecksumErrorText);
+    return false;
+  }
+  // The zero tail (all but the sum) ends the records.
+  const int end = int(size) - 2;
+  if (!recordsIntact(b, int(offset), end)) {
+    ctx.boxes.ShowError(QStringLiteral("Записи конфигурации повреждены. Загрузка отменена."));
+    return false;
+  }
+
+  ctx.config.StartRead(int(offset), end);
+  root.ResetTree();
+  root.SetDefaults();
+  root.ResetForType(b[TypeOffset]);
+  root.LoadConfig();
+  if (ctx.config.Damaged())
+    ctx.boxes.ShowError(QStringLiteral("Записи конфигурации повреждены: часть настроек не загружена."));
+  ctx.boxes.Beep();
+  return true;
+}
+
+bool WriteImageFile(ModelContext& ctx, const QString& path) {
+  const int size = ctx.ConfigImageSize;
+  if (ctx.SaveAborted || size <= 0 || size > image::MaxImageSize) {
+    ctx.boxes.ShowError(
+        QStringLiteral("Файл \"%1\" не записан: образ конфигурации не построен.").arg(QDir::toNativeSeparators(path)));
+    return false;
+  }
+  QString error;
+  const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(ctx.image.data()), size);
+  if (!safefile::write(path, bytes, &error)) {
+    ctx.boxes.ShowError(error);
+    return false;
+  }
+  return true;
+}
+
+int ReadImageFile(ModelContext& ctx, const QString& path, int maxSize) {
+  maxSize = std::clamp(maxSize, 0, ctx.image.capacity());
+  const QString shown = QDir::toNativeSeparators(path);
+  const auto tooLarge = [&] {
+    ctx.boxes.ShowError(
+        QStringLiteral("Файл \"%1\" не загружен: он больше допустимых %2 байт.").arg(shown).arg(maxSize));
+    return -1;
+  };
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    ctx.boxes.ShowError(QStringLiteral("Файл \"%1\" не удаётся открыть для чтения.").arg(shown));
+    return -1;
+  }
+  if (f.size() > maxSize) return tooLarge();
+  char* dest = reinterpret_cast<char*>(ctx.image.data());
+  qint64 total = 0;
+  while (total < maxSize) {
+    const qint64 got = f.read(dest + total, maxSize - total);
+    if (got < 0) {
+      ctx.boxes.ShowError(QStringLiteral("Файл \"%1\" не удаётся прочитать.").arg(shown));
+      return -1;
+    }
+    if (got == 0) break;
+    total += got;
+  }
+  // A file that grew while it was read.
+  char extra;
+  if (total == maxSize && f.read(&extra, 1) == 1) return tooLarge();
+  return int(total);
+}
+
+bool OpenImageFile(ModelContext& ctx, IConfigurationRoot& root, const QString& path) {
+  const int n = ReadImageFile(ctx, path);
+  return n >= 0 && ParseImage(ctx, root, n, nameWithoutFolder(path));
+}

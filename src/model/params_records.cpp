@@ -1,0 +1,349 @@
+// Record groups of the signal lists: the current layout and the layout of
+// firmware 1.x (controller types 18 and 21 with major version below 2).
+#include "model/context.h"
+#include "model/params.h"
+#include "model/storage.h"
+#include "model/tigroups.h"
+#include "platform/codec.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+enum Tag : uint16_t {
+  tagPositions = 1,
+  tagGain = 21,
+  tagNames = 41,
+  tagOffset = 42,
+  tagGroup = 46,
+  tagFlags = 78,
+  tagUpper = 96,
+  tagLower = 97,
+  tagRelative = 98,
+  tagLinkOn = 110,
+  tagLinkOff = 111,
+};
+
+template <typename T>
+void writeArray(TConfig& cfg, uint16_t tag, const std::vector<T>& v) {
+  cfg.WriteField(tag, uint32_t(v.size() * sizeof(T)), v.data());
+}
+
+// Reads at most n entries; entries the field does not hold keep their value.
+template <typename T>
+bool readArray(TConfig& cfg, uint16_t tag, T* dest, int n) {
+  return cfg.FindField(tag, uint32_t(n) * sizeof(T), dest);
+}
+
+template <typename T>
+bool anyNonZero(const std::vector<T>& v) {
+  return std::any_of(v.begin(), v.end(), [](T x) { return x != T(0); });
+}
+
+// Relative aperture in whole percent, half to even, held in one byte.
+uint8_t apertureByte(float percent) {
+  if (!(percent > 0)) return 0;  // also NaN
+  if (percent >= 255) return 255;
+  return uint8_t(std::nearbyint(percent));
+}
+
+}  // namespace
+
+// --- saving ------------------------------------------------------------------
+
+void TParams::SaveConfig() {
+  if (ListMode == lmStorage) return;  // collections are rebuilt, never saved
+  TConfig& cfg = ctx().config;
+  const ParamKindInfo& k = KindInfo();
+  const int start = cfg.BeginItem(k.GroupTag, Version);
+  cfg.Write<uint16_t>(k.CountTag, uint16_t(Count));
+  if (UsesOldListLayout(ctx().Ident))
+    saveOldBody();
+  else
+    saveBody();
+  cfg.EndGroup(start);
+}
+
+void TParams::writePositions() {
+  TStorage* s = ctx().Storage.get();
+  std::vector<int16_t> pos(size_t(Count), -1);
+  for (int i = 0; i < Count; ++i) {
+    if (s && Items[size_t(i)]) pos[size_t(i)] = int16_t(s->RelinkAndIndex(ListKind, Items[size_t(i)]));
+    StorageIndex[size_t(i)] = pos[size_t(i)];
+  }
+  writeArray(ctx().config, tagPositions, pos);
+}
+
+namespace {
+
+void writeNames(TConfig& cfg, const TParams& list) {
+  const size_t entry = TItem::MaxName + 1;
+  std::vector<uint8_t> buf(entry * size_t(list.Count));
+  for (int i = 0; i < list.Count; ++i) {
+    const TParam* p = list.Items[size_t(i)];
+    cp1251::writeShortString(buf.data() + size_t(i) * entry, p ? p->Name : QString(), TItem::MaxName);
+  }
+  cfg.WriteField(tagNames, uint32_t(buf.size()), buf.data());
+}
+
+}  // namespace
+
+void TParams::saveBody() {
+  TConfig& cfg = ctx().config;
+  const size_t n = size_t(Count);
+  if (ListMode == lmReference) {
+    writePositions();
+    return;
+  }
+  writeNames(cfg, *this);
+  if (ListKind == pkTS) {
+    std::vector<uint8_t> flags(n, 0);
+    for (size_t i = 0; i < n; ++i)
+      if (const TParam* p = Items[i]) flags[i] = uint8_t((p->Position & 3) | (p->Inversion & 4));
+    writeArray(cfg, tagFlags, flags);
+  } else if (ListKind == pkTI) {
+    saveTi();
+  } else if (ListKind == pkTU) {
+    TStorage* s = ctx().Storage.get();
+    bool anyLink = false;
+    for (size_t i = 0; i < n; ++i)
+      if (const TParam* p = Items[i]; p && (p->BlockOn || p->BlockOff)) anyLink = true;
+    if (!anyLink || !s) return;
+    std::vector<int16_t> on(n, -1), off(n, -1);
+    for (size_t i = 0; i < n; ++i) {
+      TParam* p = Items[i];
+      if (!p) continue;
+      on[i] = int16_t(s->RelinkAndIndex(pkTS, p->BlockOn));
+      off[i] = int16_t(s->RelinkAndIndex(pkTS, p->BlockOff));
+    }
+    writeArray(cfg, tagLinkOn, on);
+    writeArray(cfg, tagLinkOff, off);
+  }
+}
+
+void TParams::saveTi() {
+  TConfig& cfg = ctx().config;
+  const TiGroupTable* table = ctx().TiGroups;
+  const size_t n = size_t(Count);
+  std::vector<float> gain(n, 0), offset(n, 0), upper(n, 0), lower(n, 0);
+  std::vector<uint8_t> relative(n, 0), group(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    const TParam* p = Items[i];
+    if (!p) continue;
+    gain[i] = p->Gain;
+    offset[i] = p->Offset;
+    const int g = table ? table->IndexOf(p->TIGroupName) : 0;
+    group[i] = uint8_t(g);
+    if (g > 0) {
+      const TiGroup& e = table->At(g - 1);
+      upper[i] = e.UpperThreshold;
+      lower[i] = e.LowerThreshold;
+      relative[i] = apertureByte(e.RelAperture);
+    }
+  }
+  // Gains and offsets travel together: an offset is kept even when every gain is 0.
+  if (anyNonZero(gain) || anyNonZero(offset)) {
+    writeArray(cfg, tagGain, gain);
+    writeArray(cfg, tagOffset, offset);
+  }
+  if (anyNonZero(upper)) writeArray(cfg, tagUpper, upper);
+  if (anyNonZero(lower)) writeArray(cfg, tagLower, lower);
+  if (anyNonZero(relative)) writeArray(cfg, tagRelative, relative);
+  writeArray(cfg, tagGroup, group);
+}
+
+void TParams::saveOldBody() {
+  TConfig& cfg = ctx().config;
+  const size_t n = size_t(Count);
+  if (ListMode == lmReference) {
+    writePositions();
+    return;
+  }
+  writeNames(cfg, *this);
+  if (ListKind == pkTI) {
+    std::vector<float> gain(n, 0), offset(n, 0), high(n, 0), low(n, 0);
+    std::vector<uint8_t> sporadic(n, 0);
+    for (size_t i = 0; i < n; ++i)
+      if (const TParam* p = Items[i]) {
+        gain[i] = p->Gain;
+        offset[i] = p->Offset;
+        high[i] = p->AlarmHigh;
+        low[i] = p->AlarmLow;
+        sporadic[i] = p->SporadicPercent;
+      }
+    writeArray(cfg, tagGain, gain);
+    // The per-row settings go as one block whenever any of them is set.
+    if (anyNonZero(gain) || anyNonZero(offset) || anyNonZero(high) || anyNonZero(low) || anyNonZero(sporadic)) {
+      writeArray(cfg, tagOffset, offset);
+      writeArray(cfg, tagUpper, high);
+      writeArray(cfg, tagLower, low);
+      writeArray(cfg, tagRelative, sporadic);
+    }
+  } else if (ListKind == pkTS) {
+    std::vector<uint8_t> flags(n, 0);
+    for (size_t i = 0; i < n; ++i)
+      if (const TParam* p = Items[i]) flags[i] = p->Position;
+    writeArray(cfg, tagFlags, flags);
+  }
+}
+
+// --- loading -----------------------------------------------------------------
+
+void TParams::LoadConfig() {
+  if (ListMode == lmStorage) return;
+  TConfig& cfg = ctx().config;
+  const ParamKindInfo& k = KindInfo();
+  if (cfg.NextGroup() != k.GroupTag) return;
+  if (!cfg.CheckVersion(Name)) return;
+  const int remembered = Count;
+  uint16_t stored = uint16_t(Count);
+  cfg.Find<uint16_t>(k.CountTag, stored);
+  int n = stored;
+  if (n > MaxCount) {
+    ctx().boxes.ShowError(
+        QStringLiteral("Список %1: записано %2 сигналов, прочитаны первые %3").arg(Name).arg(n).arg(MaxCount));
+    n = MaxCount;
+  }
+  Count = n;
+  // Rows the list may use afterwards: the staging arrays are reset that far.
+  const int rows = std::max(n, remembered);
+  if (UsesOldListLayout(ctx().Ident))
+    loadOldBody(n, rows);
+  else
+    loadBody(n, rows);
+  // An owner that sized its list beforehand keeps its size.
+  if (remembered != 0) Count = remembered;
+}
+
+namespace {
+
+// Name, default name and group of a loaded own row. The row keeps its row
+// number in Index: own lists store no positions.
+void loadNamedRow(TParam& p, const QString& name) {
+  p.Name = name;
+  if (p.DefName.isEmpty()) p.DefName = p.Name;
+  TParams::BuildGroup(p);
+}
+
+}  // namespace
+
+void TParams::loadBody(int n, int rows) {
+  TConfig& cfg = ctx().config;
+  const size_t un = size_t(n);
+  // A row without a stored position refers to nothing (never to position 0).
+  std::fill_n(StorageIndex.begin(), rows, int16_t(-1));
+  std::fill_n(LinkOnIndex.begin(), rows, int16_t(-1));
+  std::fill_n(LinkOffIndex.begin(), rows, int16_t(-1));
+  StagedNames.assign(un, QString());
+  readArray(cfg, tagPositions, StorageIndex.data(), n);
+  cfg.FindStrings(tagNames, StagedNames);
+
+  if (ListMode == lmReference) {
+    NeedsBinding = true;
+    return;
+  }
+  std::vector<float> gain(un, 0), offset(un, 0), upper(un, 0), lower(un, 0);
+  std::vector<uint8_t> relative(un, 0), groups(un, 0);
+  bool groupsStored = false;
+  if (ListKind == pkTS) {
+    std::fill(RowFlags.begin(), RowFlags.begin() + n, uint8_t(0));
+    readArray(cfg, tagFlags, RowFlags.data(), n);
+  } else if (ListKind == pkTI) {
+    readArray(cfg, tagGain, gain.data(), n);
+    readArray(cfg, tagOffset, offset.data(), n);
+    readArray(cfg, tagUpper, upper.data(), n);
+    readArray(cfg, tagLower, lower.data(), n);
+    readArray(cfg, tagRelative, relative.data(), n);
+    groupsStored = readArray(cfg, tagGroup, groups.data(), n);
+  } else if (ListKind == pkTU) {
+    readArray(cfg, tagLinkOn, LinkOnIndex.data(), n);
+    readArray(cfg, tagLinkOff, LinkOffIndex.data(), n);
+    NeedsBinding = true;
+  }
+  for (size_t i = 0; i < un; ++i) {
+    TParam* p = Items[i];
+    if (!p) continue;
+    loadNamedRow(*p, StagedNames[i]);
+    if (ListKind == pkTS) {
+      p->Position = RowFlags[i] & 3;
+      p->Inversion = RowFlags[i] & 4;
+    } else if (ListKind == pkTI) {
+      p->Gain = gain[i];
+      p->Offset = offset[i];
+    }
+  }
+  if (ListKind == pkTI) loadTiRows(n, groupsStored, upper, lower, relative, groups);
+}
+
+void TParams::loadTiRows(int n, bool groupsStored, const std::vector<float>& upper, const std::vector<float>& lower,
+                         const std::vector<uint8_t>& relative, const std::vector<uint8_t>& groups) {
+  TiGroupTable* table = ctx().TiGroups;
+  for (int i = 0; i < n; ++i) {
+    TParam* p = Items[size_t(i)];
+    if (!p) continue;
+    p->TIGroupName.clear();
+    if (!table) continue;
+    int g = groups[size_t(i)];
+    const float up = upper[size_t(i)], low = lower[size_t(i)], rel = float(relative[size_t(i)]);
+    // Lists written before groups existed carry the thresholds per row: each
+    // distinct triple becomes a group of its own (while the table has room).
+    if (!groupsStored && (up != 0 || low != 0 || rel != 0)) {
+      g = table->IndexOfThresholds(up, low, rel);
+      if (g == 0) {
+        TiGroup added;
+        added.RelAperture = rel;
+        added.UpperThreshold = up;
+        added.LowerThreshold = low;
+        added.Name = QStringLiteral("Group%1").arg(table->Count());
+        if (table->Append(added)) g = table->Count();
+      }
+    }
+    if (g > 0 && g <= table->Count()) p->TIGroupName = table->At(g - 1).Name;
+  }
+}
+
+void TParams::loadOldBody(int n, int rows) {
+  TConfig& cfg = ctx().config;
+  const size_t un = size_t(n);
+  std::fill_n(StorageIndex.begin(), rows, int16_t(-1));
+  std::fill_n(RowFlags.begin(), rows, uint8_t(0));
+  // This layout has no blocking links: bind none rather than ТС 0.
+  std::fill_n(LinkOnIndex.begin(), rows, int16_t(-1));
+  std::fill_n(LinkOffIndex.begin(), rows, int16_t(-1));
+  StagedNames.assign(un, QString());
+  readArray(cfg, tagPositions, StorageIndex.data(), n);
+  cfg.FindStrings(tagNames, StagedNames);
+
+  if (ListMode == lmReference) {
+    NeedsBinding = true;
+    if (ListKind == pkTI) readArray(cfg, tagFlags, RowFlags.data(), n);
+    return;
+  }
+  std::vector<float> gain(un, 0), offset(un, 0), high(un, 0), low(un, 0);
+  std::vector<uint8_t> sporadic(un, 0);
+  if (ListKind == pkTS) {
+    readArray(cfg, tagFlags, RowFlags.data(), n);
+  } else if (ListKind == pkTI) {
+    readArray(cfg, tagGain, gain.data(), n);
+    readArray(cfg, tagOffset, offset.data(), n);
+    readArray(cfg, tagUpper, high.data(), n);
+    readArray(cfg, tagLower, low.data(), n);
+    readArray(cfg, tagRelative, sporadic.data(), n);
+  }
+  for (size_t i = 0; i < un; ++i) {
+    TParam* p = Items[i];
+    if (!p) continue;
+    loadNamedRow(*p, StagedNames[i]);
+    if (ListKind == pkTS) {
+      p->Position = RowFlags[i];
+    } else if (ListKind == pkTI) {
+      p->Gain = gain[i];
+      p->Offset = offset[i];
+      p->AlarmHigh = high[i];
+      p->AlarmLow = low[i];
+      p->SporadicPercent = sporadic[i];
+    }
+  }
+}

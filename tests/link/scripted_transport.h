@@ -1,0 +1,65 @@
+#pragma once
+// A transport that answers from a script: each reply is delivered at once
+// (inside beginRead) or after a delay; a missing entry is a read failure.
+
+#include "link/transport.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <optional>
+
+class ScriptedTransport : public LinkTransport {
+public:
+  struct Reply {
+    std::optional<QByteArray> bytes;  // none: the read fails
+    int delayMs = -1;                 // -1: at once
+  };
+
+  bool open = true;
+  bool sendOk = true;
+  QList<QByteArray> sent;
+  int reads = 0;
+  int drains = 0;
+  std::deque<Reply> replies;
+  std::function<void()> onWait;  // runs when a wait starts
+
+  void answer(const QByteArray& bytes, int delayMs = -1) { replies.push_back({bytes, delayMs}); }
+  void fail(int delayMs = -1) { replies.push_back({std::nullopt, delayMs}); }
+
+  bool isOpen() const override { return open; }
+  void close() override {
+    open = false;
+    if (reading_) {
+      reading_ = false;
+      Q_EMIT readFailed();
+    }
+  }
+  void drain() override { ++drains; }
+  bool send(const uint8_t* data, int count) override {
+    if (!open || !sendOk) return false;
+    sent.push_back(QByteArray(reinterpret_cast<const char*>(data), count));
+    return true;
+  }
+  void beginRead() override {
+    ++reads;
+    reading_ = true;
+    if (onWait) onWait();
+    Reply r = replies.empty() ? Reply{} : replies.front();
+    if (!replies.empty()) replies.pop_front();
+    if (r.delayMs < 0) deliver(r);
+    else QTimer::singleShot(r.delayMs, this, [this, r] { deliver(r); });
+  }
+  void cancelRead() override { reading_ = false; }
+
+private:
+  void deliver(const Reply& r) {
+    if (!reading_) return;
+    reading_ = false;
+    if (r.bytes) Q_EMIT replyReceived(*r.bytes);
+    else Q_EMIT readFailed();
+  }
+  bool reading_ = false;
+};

@@ -1,0 +1,121 @@
+// The link over a pseudo-terminal: QSerialPort on one end, the simulated
+// controller on the other.
+#include "link/controller_link.h"
+#include "model/boxes.h"
+#include "support/controller_sim.h"
+#include "support/link_transfer.h"
+#include "support/recording_boxes.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Serial : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const QString pty = sim.openPty();
+    ASSERT_FALSE(pty.isEmpty());
+    LinkSettings& s = link.Settings();
+    s.LinkMode = 0;
+    s.ComNumber = 3;
+    s.ComDevices.insert(3, pty);
+    s.ComTimeouts.ReadTotalMultiplier = 0;
+    s.ComTimeouts.ReadTotalConstant = 150;
+    ControllerIdent id;
+    id.ModelName = QStringLiteral("ВЕЛТО-3307ПМ");
+    id.Year = 2023;
+    id.Type = 21;
+    id.Major = 1;
+    id.Minor = 3;
+    sim.identity = id;
+    ASSERT_TRUE(link.OpenControllerLink()) << link.OpenError().toStdString();
+  }
+
+  bool oneExchange() {
+    link.TxBuffer.fill(0);
+    link.TxBuffer[0] = 1;
+    link.TxBuffer[1] = 0xA2;
+    return link.Transact(ControllerLink::AwaitReply);
+  }
+
+  RecordingBoxes rec;
+  Boxes boxes{&rec, QStringLiteral("Velto")};
+  ControllerLink link{boxes};
+  ControllerSim sim;
+};
+
+}  // namespace
+
+TEST_F(Serial, ReplyInOneWrite) {
+  ControllerIdent got;
+  ASSERT_TRUE(link.ReadIdentity(got));
+  EXPECT_EQ(got, *sim.identity);
+  ASSERT_EQ(sim.frames.size(), 1);
+  EXPECT_EQ(sim.frames[0], QByteArray::fromHex("01a2a2"));
+}
+
+TEST_F(Serial, ReplyInTwoWritesWithAShortGapIsOneReply) {
+  sim.faults.splitAt = 10;
+  sim.faults.splitGapMs = 5;  // well inside the 20 ms of silence that end a reply
+  EXPECT_TRUE(oneExchange());
+  EXPECT_TRUE(rec.errors().isEmpty());
+}
+
+TEST_F(Serial, AGapLongerThanTheSilenceEndsTheReplyEarly) {
+  sim.faults.splitAt = 10;
+  sim.faults.splitGapMs = 80;
+  EXPECT_FALSE(oneExchange());  // ten bytes are no whole frame
+  EXPECT_EQ(rec.errors(), QStringList{QStringLiteral("Ошибка контрольной суммы ответа.")});
+  // The rest of that reply, arriving later, is not taken for the next one.
+  sim.faults = {};
+  sim.faults.silent = true;
+  QElapsedTimer wait;
+  wait.start();
+  while (wait.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_FALSE(oneExchange());
+}
+
+TEST_F(Serial, SilenceGivesUpAfterTheTotalTime) {
+  sim.faults.silent = true;
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_FALSE(oneExchange());
+  EXPECT_GE(clock.elapsed(), 150);
+  EXPECT_LT(clock.elapsed(), 650);
+  EXPECT_TRUE(rec.errors().isEmpty());
+}
+
+TEST_F(Serial, StaleBytesAreDrainedBeforeARequest) {
+  sim.inject(QByteArray::fromHex("03a1ff00a0"));
+  ASSERT_TRUE(oneExchange());
+  EXPECT_EQ(link.RxBuffer[1], 0xA2);
+  EXPECT_EQ(ControllerIdent::FromBytes(&link.RxBuffer[2]).Type, 21);
+}
+
+TEST_F(Serial, MovesAFileBothWays) {
+  const QByteArray data = QByteArray("Password.ini content ").repeated(15);  // 315 bytes: three segments
+  ASSERT_TRUE(WriteWholeFile(link, QStringLiteral("Password.ini"), data));
+  const auto back = ReadWholeFile(link, QStringLiteral("Password.ini"));
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(*back, data);
+  EXPECT_EQ(sim.badSums, 0);
+}
+
+TEST(SerialOpen, OnlyCom1ToCom8AndExistingDevices) {
+  Boxes boxes(nullptr, QStringLiteral("Velto"));
+  ControllerLink link(boxes);
+  LinkSettings& s = link.Settings();
+  for (int n : {0, 9, 99}) {
+    s.ComNumber = n;
+    EXPECT_FALSE(link.OpenControllerLink()) << n;
+    EXPECT_TRUE(link.OpenError().contains(QStringLiteral("от 1 до 8"))) << n;
+  }
+  s.ComNumber = 2;
+  s.ComDevices.insert(2, QStringLiteral("/dev/velto-no-such-port"));
+  EXPECT_FALSE(link.OpenControllerLink());
+  EXPECT_TRUE(link.OpenError().startsWith(QStringLiteral("COM2: "))) << link.OpenError().toStdString();
+  EXPECT_TRUE(link.OpenError().contains(QStringLiteral("/dev/velto-no-such-port")));
+  EXPECT_FALSE(link.IsOpen());
+}

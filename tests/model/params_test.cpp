@@ -1,0 +1,215 @@
+#include "model/context.h"
+#include "model/params.h"
+#include "model/storage.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class Lists : public ::testing::Test {
+protected:
+  ModelContext ctx;
+  std::unique_ptr<TParams> make(int kind) { return std::unique_ptr<TParams>(TParams::Create(kind, ctx, nullptr)); }
+  static QStringList names(const TParams& l) {
+    QStringList out;
+    for (int i = 0; i < l.Count; ++i) out << l.Items[size_t(i)]->Name;
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST_F(Lists, KindsTable) {
+  struct Row {
+    int kind;
+    const char* name;
+    uint16_t base, group, count;
+    int image;
+    const char* frame;
+  };
+  const Row rows[] = {
+      {1, "ТС", 0x2000, 211, 13, 5, "TFrameTS"},   {2, "ТУ", 0x6000, 212, 15, 6, "TFrameTU"},
+      {3, "ТИ", 0x4000, 213, 14, 4, "TFrameTI"},   {4, "ТИИ", 0xA000, 214, 75, 7, "TFrameTII"},
+      {5, "ТР", 0x8000, 215, 74, 12, "TFrameTR"},  {6, "МТС", 0xC000, 219, 99, 5, "TFrameMTS"},
+  };
+  for (const Row& r : rows) {
+    TreeNode* node = ctx.tree.addTop();
+    TParams* l = TParams::Create(r.kind, ctx, node);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->ListKind, r.kind);
+    EXPECT_EQ(l->Name, QString::fromUtf8(r.name));
+    EXPECT_EQ(l->BaseAddress, r.base);
+    EXPECT_EQ(l->KindInfo().GroupTag, r.group);
+    EXPECT_EQ(l->KindInfo().CountTag, r.count);
+    EXPECT_EQ(l->FrameClass, QString::fromUtf8(r.frame));
+    EXPECT_EQ(node->imageIndex(), r.image);
+    EXPECT_EQ(node->text(), QString::fromUtf8(r.name));
+    EXPECT_EQ(l->Count, 0);
+    EXPECT_EQ(l->ListMode, lmOwn);
+    l->SetCount(1, QStringLiteral("P"));
+    EXPECT_EQ(l->Items[0]->Kind(), r.kind);
+    EXPECT_EQ(l->Items[0]->RefCount, 1u);
+  }
+  EXPECT_EQ(TParams::Create(7, ctx, nullptr), nullptr);
+  EXPECT_EQ(TParams::Create(0, ctx, nullptr), nullptr);
+}
+
+TEST_F(Lists, SetCountNamesRowsAndRenamesWithThePrefix) {
+  auto l = make(pkTS);
+  l->SetCount(3, QStringLiteral("2_Порт"));
+  EXPECT_EQ(names(*l), QStringList({"2_Порт.Пр1", "2_Порт.Пр2", "2_Порт.Пр3"}));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(l->Items[size_t(i)]->DefName, l->Items[size_t(i)]->Name);
+    EXPECT_EQ(l->Items[size_t(i)]->Group, QStringLiteral("2_Порт"));
+    EXPECT_EQ(l->Items[size_t(i)]->Index, i);
+  }
+  l->Items[0]->Name = QStringLiteral("2_Порт.Насос");
+  l->SetCount(0, QStringLiteral("5_Порт"));  // keeps the size, renames
+  EXPECT_EQ(names(*l), QStringList({"5_Порт.Насос", "5_Порт.Пр2", "5_Порт.Пр3"}));
+  EXPECT_EQ(l->Items[0]->DefName, QStringLiteral("5_Порт.Пр1"));
+  EXPECT_EQ(l->Items[0]->ShortName(), QStringLiteral("Насос"));
+}
+
+TEST_F(Lists, SetCountShrinksByReleasingAndGrowsWithFreshSignals) {
+  auto l = make(pkTI);
+  l->SetCount(4, QStringLiteral("P"));
+  TParam* kept = l->Items[3];
+  kept->AddRef();  // a reference row elsewhere still holds row 3
+  kept->Name = QStringLiteral("P.Давление");
+  l->SetCount(2, QStringLiteral("P"));
+  EXPECT_EQ(l->Count, 2);
+  EXPECT_EQ(l->Items[2], nullptr);
+  EXPECT_EQ(kept->RefCount, 1u);
+  EXPECT_EQ(kept->OwnerList, nullptr);
+  l->SetCount(4, QStringLiteral("P"));
+  EXPECT_NE(l->Items[3], kept);
+  EXPECT_EQ(l->Items[3]->Name, QStringLiteral("P.Пр4"));
+  TParam::Release(kept);
+}
+
+TEST_F(Lists, CountsAreBounded) {
+  auto l = make(pkTR);
+  l->SetCount(TParams::MaxCount + 5, QStringLiteral("P"));
+  EXPECT_EQ(l->Count, TParams::MaxCount);
+  QStringList many;
+  for (int i = 0; i < TParams::MaxCount + 1; ++i) many << QString::number(i);
+  l->Assign(many, QString());
+  EXPECT_EQ(l->Count, TParams::MaxCount);
+}
+
+TEST_F(Lists, AssignReusesByWholeNameNotBySubstring) {
+  auto l = make(pkTI);
+  l->Assign({"Ua", "Пр_10000", "Ib"}, QStringLiteral("P"));
+  TParam* ua = l->Items[0];
+  TParam* pr = l->Items[1];
+  ua->Name = QStringLiteral("P.Напряжение");
+  ua->Gain = 2;
+  pr->Name = QStringLiteral("P.Счетчик");
+  l->Assign({"U", "Пр_1000", "Ua", "Пр_10000"}, QStringLiteral("Q"));
+  ASSERT_EQ(l->Count, 4);
+  EXPECT_NE(l->Items[0], ua);  // "U" is not "Ua"
+  EXPECT_EQ(l->Items[0]->Name, QStringLiteral("Q.U"));
+  EXPECT_EQ(l->Items[0]->Gain, 0.0f);
+  EXPECT_NE(l->Items[1], pr);  // "Пр_1000" is not "Пр_10000"
+  EXPECT_EQ(l->Items[1]->Name, QStringLiteral("Q.Пр_1000"));
+  EXPECT_EQ(l->Items[2], ua);  // user name and gain follow their row, under the new prefix
+  EXPECT_EQ(ua->Name, QStringLiteral("Q.Напряжение"));
+  EXPECT_EQ(ua->DefName, QStringLiteral("Q.Ua"));
+  EXPECT_EQ(ua->Gain, 2.0f);
+  EXPECT_EQ(ua->Index, 2);
+  EXPECT_EQ(l->Items[3], pr);
+  EXPECT_EQ(pr->Name, QStringLiteral("Q.Счетчик"));
+}
+
+TEST_F(Lists, AssignWithoutPrefixAndWithDottedNames) {
+  auto l = make(pkTS);
+  l->Assign({"1_КП.Авария", ""}, QString());
+  EXPECT_EQ(l->Items[0]->DefName, QStringLiteral("1_КП.Авария"));
+  TParam* a = l->Items[0];
+  TParam* empty = l->Items[1];
+  l->Assign({"", "1_КП.Авария"}, QStringLiteral("3_Порт"));
+  EXPECT_NE(l->Items[0], empty);  // an empty name reuses nothing
+  EXPECT_EQ(l->Items[1], a);
+  EXPECT_EQ(a->DefName, QStringLiteral("3_Порт.1_КП.Авария"));
+}
+
+TEST_F(Lists, ReprefixAndBuildGroup) {
+  EXPECT_EQ(TParams::Reprefix(QStringLiteral("2_Порт.Насос"), 6, QStringLiteral("5_Порт")), QStringLiteral("5_Порт.Насос"));
+  EXPECT_EQ(TParams::Reprefix(QStringLiteral("Насос"), 0, QStringLiteral("P")), QStringLiteral("P.Насос"));
+  EXPECT_EQ(TParams::Reprefix(QStringLiteral("ab"), 5, QStringLiteral("P")), QStringLiteral("P."));
+  EXPECT_EQ(TParams::Reprefix(QStringLiteral("x.y"), 0, QString(70, QLatin1Char('a'))).size(), 64);
+
+  struct Case {
+    const char* name;
+    const char* group;
+    const char* shortName;
+  };
+  const Case cases[] = {
+      {"Насос", "", "Насос"},
+      {"3_Порт.Насос", "3_Порт", "Насос"},
+      {"3_Порт.1_КП.Ua", "3_Порт.1_КП", "Ua"},
+      {"a..b.c", "a.b", "a..b.c"},  // empty words are skipped in the group
+      {".x", "x", ".x"},
+  };
+  for (const Case& c : cases) {
+    TTS p;
+    p.Name = QString::fromUtf8(c.name);
+    TParams::BuildGroup(p);
+    EXPECT_EQ(p.Group, QString::fromUtf8(c.group)) << c.name;
+    EXPECT_EQ(p.ShortName(), QString::fromUtf8(c.shortName)) << c.name;
+  }
+}
+
+TEST_F(Lists, ReferenceCountIsWiderThanAByte) {
+  auto own = make(pkTS);
+  own->SetCount(1, QStringLiteral("P"));
+  TParam* p = own->Items[0];
+  // 300 reference lists hold it.
+  std::vector<std::unique_ptr<TParams>> holders;
+  for (int i = 0; i < 300; ++i) {
+    holders.push_back(make(pkTS));
+    holders.back()->ListMode = lmReference;
+    holders.back()->Items[0] = p;
+    holders.back()->Count = 1;
+    p->AddRef();
+  }
+  EXPECT_EQ(p->RefCount, 301u);
+  own.reset();
+  holders.resize(1);
+  EXPECT_EQ(p->RefCount, 1u);
+  EXPECT_EQ(p->Name, QStringLiteral("P.Пр1"));  // still alive (ASan would object otherwise)
+  holders.clear();
+}
+
+TEST_F(Lists, FreeingATuSignalDropsItsLinks) {
+  auto ts = make(pkTS);
+  ts->SetCount(1, QStringLiteral("P"));
+  auto tu = make(pkTU);
+  tu->SetCount(1, QStringLiteral("P"));
+  tu->Items[0]->BlockOn = ts->Items[0];
+  tu->Items[0]->BlockOff = ts->Items[0];
+  ts->Items[0]->RefCount += 2;
+  tu.reset();
+  EXPECT_EQ(ts->Items[0]->RefCount, 1u);
+}
+
+TEST_F(Lists, MarkAllLocksEveryRow) {
+  auto l = make(pkTU);
+  l->SetCount(3, QStringLiteral("P"));
+  l->MarkAll();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(l->Items[size_t(i)]->Locked);
+}
+
+TEST_F(Lists, OldLayoutIsChosenByTheIdentity) {
+  struct Case {
+    uint8_t type, major;
+    bool old;
+  };
+  for (const Case& c : {Case{18, 1, true}, Case{21, 0, true}, Case{25, 1, false}, Case{18, 2, false}}) {
+    ControllerIdent id;
+    id.Type = c.type;
+    id.Major = c.major;
+    EXPECT_EQ(UsesOldListLayout(id), c.old) << int(c.type) << "/" << int(c.major);
+  }
+}
