@@ -2,6 +2,7 @@
 
 #include "model/context.h"
 #include "model/frame.h"
+#include "model/storage.h"
 #include "model/tree.h"
 #include "shell/rs232.h"
 #include "shell/treeframe.h"
@@ -292,9 +293,14 @@ void TController::LoadConfig() {
   ModelContext& c = ctx();
   TConfig& cfg = c.config;
   ShowFrame();
+  if (c.Storage) c.Storage->SetEnabled(false);
   if (IFrameHost* h = frame_.host()) h->setWaitCursor(true);
   TreeNode* proc = Node ? Node->firstChild() : nullptr;
-  if (!proc) return;
+  if (!proc) {
+    if (c.Storage) c.Storage->SetEnabled(true);
+    if (IFrameHost* h = frame_.host()) h->setWaitCursor(false);
+    return;
+  }
   proc->setExpanded(false, true);
   frame_.BlockCount = frame_.PortCount = 0;
 
@@ -315,6 +321,7 @@ void TController::LoadConfig() {
     cfg.SkipGroup();
   }
   frame_.ItemTreeChange(frame_.SelectedNode);
+  if (c.Storage) c.Storage->SetEnabled(true);
   frame_.RebuildStorage();
   for (int i = 1; Node && i < Node->count(); ++i)
     if (auto* p = dynamic_cast<TPort*>(Node->child(i)->data()); p && p->InterfaceMask == ifAlarm) p->ResolveParams();

@@ -4,6 +4,7 @@
 // sporadic ТИ group table and the password flags.
 
 #include "model/item.h"
+#include "model/tigroups.h"
 
 #include <array>
 
@@ -19,6 +20,7 @@ public:
   QString Place;
   uint16_t ControllerAddress = 1;
   std::array<uint8_t, 4> PasswordFlags{0, 1, 0, 0};
+  TiGroupTable TiGroups;
 
   void LoadConfig() override;
   void SaveConfig() override;

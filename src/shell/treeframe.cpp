@@ -2,6 +2,7 @@
 
 #include "model/context.h"
 #include "model/frame.h"
+#include "model/storage.h"
 #include "model/tree.h"
 #include "shell/controller.h"
 #include "shell/rs232.h"
@@ -293,6 +294,7 @@ void TFrame1::ItemTreeChange(TreeNode* node) {
     }
     // 9.
     RebuildStorage();
+    if (ctx_.Storage) ctx_.Storage->SyncToCurrentItem();
   }
   --busy_;
   if (wanted_) {
@@ -303,7 +305,34 @@ void TFrame1::ItemTreeChange(TreeNode* node) {
   }
 }
 
-void TFrame1::RebuildStorage() {}
+void TFrame1::ResetTree() {
+  TStorage* storage = ctx_.Storage.get();
+  if (storage) {
+    storage->SetEnabled(false);
+    storage->ClearLists();
+  }
+  TreeNode* root = ctx_.tree.root();
+  TreeNode* proc = root ? root->firstChild() : nullptr;
+  if (TreeNode* ip = proc ? proc->firstChild() : nullptr) {
+    SelectNode(ip);
+    while (ip->count() > 1) ctx_.tree.deleteNode(ip->child(1));
+    if (TItem* item = ip->data()) item->ShowFrame();
+  }
+  while (proc && proc->count() > 1) {
+    SelectNode(proc->child(1));
+    DeleteCurrent();
+  }
+  if (storage) storage->SetEnabled(true);
+  RebuildStorage();
+  SelectNode(root);
+  for (TreeNode* n = root ? root->getNext() : nullptr; n; n = n->getNext())
+    if (TItem* item = n->data()) item->SetDefaults();
+  if (controller_) controller_->ApplyModel();
+}
+
+void TFrame1::RebuildStorage() {
+  if (ctx_.Storage) ctx_.Storage->Rebuild();
+}
 
 void TFrame1::setProgress(int percent) { Q_EMIT progressChanged(std::clamp(percent, 0, 100)); }
 
@@ -395,6 +424,7 @@ QByteArray DosToWin(const QByteArray& source) {
   return out;
 }
 
+#include "shell/dido.h"
 #include "shell/proc.h"
 
 void RegisterShellItems(ItemRegistry& registry) {
@@ -406,6 +436,8 @@ void RegisterShellItems(ItemRegistry& registry) {
     b->SetNumber(uint8_t(32 + f.ComOrdinal));
     return b;
   };
+  registry.addBoard(models::TagDI, [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TDI(f, node); });
+  registry.addBoard(models::TagDO, [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TDO(f, node); });
   registry.addBoard(models::TagRS232, com);
   registry.addBoard(models::TagRS485, com);
 }

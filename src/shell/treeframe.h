@@ -130,6 +130,10 @@ public:
   std::vector<PortMenuEntry>& PortMenu() { return portMenu_; }
   void setPortMenuEnabled(const std::function<bool(int tag)>& enabled);
 
+  // Empties the tree down to what every configuration has and lets the
+  // model restore its boards and ports (New, and before an image loads).
+  void ResetTree();
+
   void RebuildStorage();
   void setProgress(int percent);
 
