@@ -38,6 +38,12 @@ struct ModelContext {
   // model table on New and Open, from the controller on identification.
   ControllerIdent Ident;
 
+  // Set by the controller model: the range of port numbers the address
+  // picker offers, and whether two-position ТС may be configured.
+  uint8_t PortNumberMin = 2;
+  uint8_t PortNumberMax = 8;
+  bool TwoPosTSAllowed = true;
+
   // The parameter storage, created with the context.
   std::unique_ptr<TStorage> Storage;
   // The processor board's ТИ group table; the processor item registers it.

@@ -1,0 +1,103 @@
+#include "model/ui/editor_frame.h"
+#include "shell/ui/controller_frame.h"
+#include "shell/ui/shell_frames.h"
+#include "shell/ui/treeframe_widget.h"
+#include "shell_fixture.h"
+
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+class TreeWidgetTest : public ShellTest {
+protected:
+  TreeWidgetTest() {
+    RegisterShellFrames(frames, frame, {[this] { ++identified; }});
+    widget.resize(1000, 600);
+    widget.show();
+    frame.ItemTreeChange(root());
+  }
+  TControllerFrame* controllerFrame() { return dynamic_cast<TControllerFrame*>(widget.currentFrameWidget()); }
+
+  FrameRegistry frames;
+  TFrame1Widget widget{frame, frames};
+  int identified = 0;
+};
+
+}  // namespace
+
+TEST_F(TreeWidgetTest, TreeViewShowsTheModelAndFollowsTheSelection) {
+  EXPECT_EQ(widget.BlockTree->model()->rowCount(), 1);
+  EXPECT_EQ(widget.BlockTree->currentIndex(), ctx.tree.indexOf(root()));
+  ASSERT_NE(controllerFrame(), nullptr);
+  EXPECT_EQ(ctx.CurrentFrame, controllerFrame());
+  frame.SelectNode(proc());
+  EXPECT_EQ(widget.currentFrameWidget(), nullptr);  // no frame registered for the processor here
+  ASSERT_NE(widget.popupMenu(), nullptr);
+  QStringList visible;
+  for (QAction* a : widget.popupMenu()->actions())
+    if (a->isVisible() && !a->isSeparator()) visible << a->text();
+  EXPECT_TRUE(visible.contains(QStringLiteral("Добавить Порт связи с ПУ")));
+  EXPECT_FALSE(visible.contains(QStringLiteral("Добавить Порт Телефон")));
+  EXPECT_EQ(visible.last(), QStringLiteral("Отмена"));
+}
+
+TEST_F(TreeWidgetTest, ControllerFrameShowsTypeVersionAndPorts) {
+  TControllerFrame* f = controllerFrame();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->TypeBox->currentText(), QStringLiteral("ВЕЛТО-3307"));
+  EXPECT_EQ(f->VersionEditHi->value(), 2);
+  EXPECT_EQ(f->VersionEditLow->value(), 5);
+  EXPECT_EQ(f->StringGridPorts->rowCount(), 2);
+  EXPECT_EQ(f->StringGridPorts->item(0, 0)->text(), QStringLiteral("2_Порт P123"));
+}
+
+TEST_F(TreeWidgetTest, TypeBoxAsksAndOnlyYesChangesTheModel) {
+  TControllerFrame* f = controllerFrame();
+  boxes.answer(mrCancel);
+  f->TypeBox->setCurrentIndex(1);
+  EXPECT_EQ(controller().ControllerType, 18);
+  EXPECT_EQ(f->TypeBox->currentIndex(), 0);
+  boxes.answer(mrOk);
+  f->TypeBox->setCurrentIndex(1);
+  EXPECT_EQ(controller().ControllerType, 21);
+  EXPECT_EQ(ctx.Ident.Type, 21);
+  EXPECT_EQ(boxes.questions().size(), 2);
+}
+
+TEST_F(TreeWidgetTest, IdentifyButtonAndVersionButton) {
+  TControllerFrame* f = controllerFrame();
+  f->CheckButton->click();
+  EXPECT_EQ(identified, 1);
+  f->VersionEditHi->setValue(1);
+  f->VersionEditLow->setValue(0);
+  f->SetVersionButton->click();
+  EXPECT_EQ(ctx.Ident.Major, 1);
+  EXPECT_TRUE(controller().AllowedPorts.test(119));
+}
+
+TEST_F(TreeWidgetTest, DoubleClickInThePortTableSelectsThePortAfterwards) {
+  TControllerFrame* f = controllerFrame();
+  TreeNode* alarm = proc()->child(1);
+  Q_EMIT f->StringGridPorts->cellDoubleClicked(0, 0);
+  EXPECT_EQ(frame.SelectedNode, root());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame.SelectedNode, alarm);
+  EXPECT_EQ(widget.BlockTree->currentIndex(), ctx.tree.indexOf(alarm));
+}
+
+TEST_F(TreeWidgetTest, GatingActsOnComponentsByName) {
+  frames.add(QStringLiteral("TProcFrame"), [](QWidget* parent, TItem& item) -> TEditorFrame* {
+    auto* f = new TEditorFrame(parent, QStringLiteral("TProcFrame"), 17, &item);
+    (new QWidget(f))->setObjectName(QStringLiteral("TableTI"));
+    return f;
+  });
+  ctx.Ident.Major = 1;
+  frame.SelectNode(proc());
+  ASSERT_NE(widget.currentFrameWidget(), nullptr);
+  EXPECT_TRUE(widget.currentFrameWidget()->component(QStringLiteral("TableTI"))->isHidden());
+}
