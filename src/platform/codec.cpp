@@ -37,6 +37,10 @@ const Tables& tables() {
 }  // namespace
 
 int byteOf(QChar c) {
+  // ASCII and the basic Cyrillic block are contiguous in both code pages.
+  const char16_t u = c.unicode();
+  if (u < 0x80) return u;
+  if (u >= 0x0410 && u <= 0x044F) return u - 0x0410 + 0xC0;
   const auto& t = tables();
   auto it = t.fromUnicode.constFind(c.unicode());
   return it == t.fromUnicode.constEnd() ? -1 : int(it.value());

@@ -42,3 +42,11 @@ TEST(Codec, ShortStringWithOversizedLengthByteIsClampedToCapacity) {
   uint8_t buf[17] = {200, 'a', 'b'};
   EXPECT_EQ(cp1251::readShortString(buf, 16).size(), 16);
 }
+
+TEST(Codec, EveryByteRoundTripsThroughItsCharacter) {
+  for (int b = 0; b < 256; ++b) {
+    const QChar c = cp1251::charOf(uint8_t(b));
+    if (c.unicode() == 0xFFFD) continue;  // the one unassigned byte
+    EXPECT_EQ(cp1251::byteOf(c), b) << b;
+  }
+}

@@ -1,0 +1,19 @@
+#include "shell/app_context.h"
+
+#include "ports/port_items.h"
+
+AppContext::AppContext(IBoxDriver* boxDriver, QString exeFolder)
+    : ExeFolder(std::move(exeFolder)),
+      model(boxDriver),
+      tree(model, registry),
+      configRoot(tree),
+      link(model.boxes),
+      settings(ExeFolder + QStringLiteral("Velto.ini")) {}
+
+AppContext::~AppContext() { link.CloseControllerLink(); }
+
+void InitApp(AppContext& app) {
+  RegisterShellItems(app.registry);
+  RegisterPortItems(app.registry);
+  app.tree.CreateTree();
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Everything one running configurator shares, owned by the program (tests
+// make their own): the configuration model, the item classes, the tree, the
+// controller link and the settings file.
+
+#include "link/controller_link.h"
+#include "model/context.h"
+#include "platform/inifile.h"
+#include "shell/configuration_root.h"
+#include "shell/treeframe.h"
+
+#include <QString>
+
+struct AppContext {
+  // exeFolder ends with a separator; "Velto.ini" and the libraries live there.
+  AppContext(IBoxDriver* boxDriver, QString exeFolder);
+  ~AppContext();
+  AppContext(const AppContext&) = delete;
+  AppContext& operator=(const AppContext&) = delete;
+
+  QString ExeFolder;
+  ModelContext model;
+  ItemRegistry registry;
+  TFrame1 tree;
+  ShellConfigurationRoot configRoot;
+  ControllerLink link;
+  IniFile settings;
+
+  // A command is talking to the controller (a transfer, a live poll): the
+  // other controller commands, and whatever would rewrite the image buffer,
+  // wait for it.
+  bool ControllerBusy = false;
+};
+
+// Registers every item class and creates the tree of the default model.
+void InitApp(AppContext& app);
