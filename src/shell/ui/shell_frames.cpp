@@ -5,9 +5,9 @@
 #include "shell/treeframe.h"
 #include "shell/ui/controller_frame.h"
 
-void RegisterShellFrames(FrameRegistry& frames, TFrame1&, ShellFrameHooks hooks) {
-  frames.add(QStringLiteral("TControllerFrame"), [hooks](QWidget* parent, TItem& item) -> TEditorFrame* {
+void RegisterShellFrames(FrameRegistry& frames, const ShellFrameServices& services) {
+  frames.add(QStringLiteral("TControllerFrame"), [identify = services.identify](QWidget* parent, TItem& item) -> TEditorFrame* {
     auto* c = dynamic_cast<TController*>(&item);
-    return c ? new TControllerFrame(parent, *c, hooks.identify) : nullptr;
+    return c ? new TControllerFrame(parent, *c, identify) : nullptr;
   });
 }

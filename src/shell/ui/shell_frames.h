@@ -3,11 +3,14 @@
 
 #include <functional>
 
+class ControllerLink;
 class FrameRegistry;
 class TFrame1;
 
-struct ShellFrameHooks {
+struct ShellFrameServices {
+  TFrame1& tree;
+  ControllerLink* link = nullptr;  // none in tests that need no controller
   std::function<void()> identify;  // the controller frame's "Определить тип"
 };
 
-void RegisterShellFrames(FrameRegistry& frames, TFrame1& tree, ShellFrameHooks hooks);
+void RegisterShellFrames(FrameRegistry& frames, const ShellFrameServices& services);

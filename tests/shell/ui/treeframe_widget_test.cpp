@@ -16,7 +16,7 @@ namespace {
 class TreeWidgetTest : public ShellTest {
 protected:
   TreeWidgetTest() {
-    RegisterShellFrames(frames, frame, {[this] { ++identified; }});
+    RegisterShellFrames(frames, {frame, nullptr, [this] { ++identified; }});
     widget.resize(1000, 600);
     widget.show();
     frame.ItemTreeChange(root());
