@@ -38,7 +38,10 @@ public:
   }
 };
 
-QString boxName(int input, int row) { return QStringLiteral("CheckBox%1%2").arg(input, 0, 16).toUpper().arg(row); }
+// "CheckBox", the input as one upper-case hexadecimal digit, the row digit.
+QString boxName(int input, int row) {
+  return QStringLiteral("CheckBox%1%2").arg(QString::number(input, 16).toUpper()).arg(row);
+}
 
 }  // namespace
 
