@@ -46,6 +46,7 @@ void TItem::RebindParams() {}
 void TItem::ChildrenChanged() {}
 void TItem::SetDefaults() {}
 void TItem::ApplyModel() {}
+bool TItem::CanAddDevice(int) const { return true; }
 
 TreeNode* FindNode(const TItem* item) {
   if (!item || !item->Node || item->Node->data() != item) return nullptr;

@@ -102,6 +102,9 @@ public:
   virtual void SetDefaults();
   virtual void ApplyModel();
 
+  // Whether the item's add-device menu entry for tag can be used now.
+  virtual bool CanAddDevice(int tag) const;
+
   ModelContext& ctx() const { return *ctx_; }
   // Sets Name as it can be stored (64 characters of code page 1251).
   void setName(const QString& name);

@@ -53,6 +53,8 @@ public:
   IEditorFrame* ListFrame = nullptr;   // own frame of a storage collection; nullptr: CurrentFrame
   bool NeedsBinding = false;           // loaded, not yet bound to the storage
   uint16_t BaseAddress = 0;
+  // Rows the owner allows (at most MaxCount); the storage's add operations refuse more.
+  int MaxRows = MaxCount;
 
   std::vector<TParam*> Items;          // MaxCount rows; 0 .. Count-1 in use, a row may be empty
   std::vector<QString> StagedNames;    // names read from field 41, one per stored row

@@ -177,6 +177,22 @@ TParam* TStorage::AcquireLastSelected() {
 
 // --- the current list and the buttons ------------------------------------------
 
+namespace {
+
+// Rows a list may hold: its owner's limit, never beyond the capacity.
+int rowLimit(const TParams& list) { return std::clamp(list.MaxRows, 0, TParams::MaxCount); }
+
+// A list whose owner allows fewer rows than the capacity says so when an add is refused.
+bool refuseRows(Boxes& boxes, const TParams& list) {
+  if (rowLimit(list) >= TParams::MaxCount) return false;
+  boxes.ShowError(QStringLiteral("Список %1 вмещает не более %2 строк: лишние не добавлены.")
+                      .arg(list.Name)
+                      .arg(rowLimit(list)));
+  return true;
+}
+
+}  // namespace
+
 TParams* TStorage::currentList() const { return dynamic_cast<TParams*>(ctx_.CurrentItem); }
 
 TParams* TStorage::currentReferenceList() const {
@@ -190,9 +206,14 @@ void TStorage::InsertSelectedAt(int row) {
   if (list && c && list->ListKind == ActivePage + 1) {
     QSet<const TParam*> held(list->Items.begin(), list->Items.begin() + list->Count);
     row = std::clamp(row, 0, list->Count);
-    for (int i = 0; i < c->Count && list->Count < TParams::MaxCount; ++i) {
+    bool refused = false;
+    for (int i = 0; i < c->Count; ++i) {
       TParam* p = c->Items[size_t(i)];
       if (!p || !p->Selected || held.contains(p)) continue;
+      if (list->Count >= rowLimit(*list)) {
+        refused = true;
+        break;
+      }
       TParam** rows = list->Items.data();
       std::memmove(rows + row + 1, rows + row, size_t(list->Count - row) * sizeof(TParam*));
       rows[row] = p;
@@ -202,6 +223,7 @@ void TStorage::InsertSelectedAt(int row) {
       ++list->Count;
       ++row;
     }
+    if (refused) refuseRows(ctx_.boxes, *list);
   }
   RefreshLists();
 }
@@ -237,7 +259,7 @@ void TStorage::DefaultNameClick() {
 int TStorage::AddFreeClick(int selectedRow) {
   TParams* list = currentReferenceList();
   int next = -1;
-  if (list && list->Count < TParams::MaxCount) {
+  if (list && list->Count < rowLimit(*list)) {
     const int row = std::clamp(selectedRow < 0 ? 0 : selectedRow, 0, list->Count);
     TParam** rows = list->Items.data();
     std::memmove(rows + row + 1, rows + row, size_t(list->Count - row) * sizeof(TParam*));
@@ -246,7 +268,7 @@ int TStorage::AddFreeClick(int selectedRow) {
     ++list->Count;
     list->ShowFrame();
     next = row + 1;
-  } else if (list) {
+  } else if (list && !refuseRows(ctx_.boxes, *list)) {
     ctx_.boxes.Beep();
   }
   RefreshLists();
@@ -271,13 +293,19 @@ void TStorage::addFromActive(bool selectedOnly) {
   const TParams* c = ActiveCollection();
   if (list && c && AddSelectEnabled()) {
     QSet<const TParam*> held(list->Items.begin(), list->Items.begin() + list->Count);
-    for (int i = 0; i < c->Count && list->Count < TParams::MaxCount; ++i) {
+    bool refused = false;
+    for (int i = 0; i < c->Count; ++i) {
       TParam* p = c->Items[size_t(i)];
       if (!p || (selectedOnly && !p->Selected) || held.contains(p)) continue;
+      if (list->Count >= rowLimit(*list)) {
+        refused = true;
+        break;
+      }
       p->AddRef();
       held.insert(p);
       list->Items[size_t(list->Count++)] = p;
     }
+    if (refused) refuseRows(ctx_.boxes, *list);
   }
   RefreshLists();
 }

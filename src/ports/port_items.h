@@ -1,6 +1,10 @@
 #pragma once
 
+#include "ports/port_ip.h"
+
 class ItemRegistry;
 
-// Registers the upstream and local port classes by their type tags.
-void RegisterPortItems(ItemRegistry& registry);
+// Registers the upstream and local port classes by their type tags. The IP
+// port creates its workstations through `workstation`; without one it offers
+// no "Добавить ПЭВМ" and loads no workstation.
+void RegisterPortItems(ItemRegistry& registry, WorkstationFactory workstation = {});

@@ -252,8 +252,10 @@ QMenu* TFrame1Widget::buildMenu(PopupMenuId id) {
     return a;
   };
   auto addDevice = [&](const QString& caption, int tag, bool enter) {
-    entry(QStringLiteral("AddDevice%1").arg(tag), caption, enter ? QKeySequence(Qt::Key_Return) : QKeySequence(),
-          [this, tag] { frame_.AddRTUClick(tag); });
+    QAction* a = entry(QStringLiteral("AddDevice%1").arg(tag), caption,
+                       enter ? QKeySequence(Qt::Key_Return) : QKeySequence(), [this, tag] { frame_.AddRTUClick(tag); });
+    const TItem* item = frame_.ctx().CurrentItem;
+    a->setEnabled(!item || item->CanAddDevice(tag));
   };
   auto del = [&] {
     entry(QStringLiteral("Delete"), QStringLiteral("Удалить"), QKeySequence(Qt::Key_Delete),

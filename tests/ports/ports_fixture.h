@@ -1,0 +1,109 @@
+#pragma once
+// A headless tree with the shell's boards, the real IP and access ports, and
+// stand-ins for every other port type and for the workstation.
+
+#include "model/image.h"
+#include "model/params.h"
+#include "model/storage.h"
+#include "ports/port_alarm.h"
+#include "ports/port_ip.h"
+#include "ports/port_items.h"
+#include "shell/configuration_root.h"
+#include "shell_fixture.h"
+
+// A workstation stand-in: a place, one address, one ТС reference list.
+class FakeWorkstation : public TPort, public IWorkstation {
+public:
+  FakeWorkstation(ModelContext& ctx, TreeNode* node) : TPort(ctx, node) {
+    Name = QStringLiteral("ПЭВМ");
+    PopupMenu = PopupMenuId::DubbleDelMenu;
+    if (!Node) return;
+    Node->setText(Name);
+    ListTS = TParams::Create(pkTS, ctx, ctx.tree.addChild(Node));
+    ListTS->ListMode = lmReference;
+    ListTS->Owner = this;
+  }
+
+  QString Place;
+  uint32_t Address = 0xC0A80100;
+  TParams* ListTS = nullptr;
+
+  QString WorkstationPlace() const override { return Place; }
+  void CopySettingsFrom(const IWorkstation& source) override {
+    Address = static_cast<const FakeWorkstation&>(source).Address;
+  }
+  std::vector<TParams*> SignalLists() const override { return {ListTS}; }
+
+  void SaveConfig() override {
+    TConfig& c = ctx().config;
+    const int start = c.BeginItem(TPortIP::WorkstationTag, Version);
+    c.WriteString(77, Place);
+    c.Write<uint32_t>(49, Address);
+    ListTS->SaveConfig();
+    c.EndGroup(start);
+  }
+  void LoadConfig() override {
+    TConfig& c = ctx().config;
+    if (!c.CheckVersion(Name)) return;
+    c.FindString(77, Place);
+    c.Find<uint32_t>(49, Address);
+    if (c.PeekGroup() == 211) ListTS->LoadConfig();
+  }
+  void ResolveParams() override {
+    if (ListTS->NeedsBinding) ListTS->BindToStorage();
+  }
+  void RebindParams() override { RebindList(*ListTS); }
+};
+
+class PortsTest : public ::testing::Test {
+protected:
+  PortsTest() {
+    RegisterShellItems(registry);
+    RegisterStubPorts(registry);
+    RegisterPortItems(registry, [](TFrame1& f, TreeNode* node) -> TPort* { return new FakeWorkstation(f.ctx(), node); });
+    frame.CreateTree();
+  }
+
+  TController& controller() { return *frame.Controller(); }
+  TreeNode* root() { return ctx.tree.root(); }
+  TreeNode* proc() { return root()->firstChild(); }
+  TPortIP& ip() { return *dynamic_cast<TPortIP*>(proc()->child(0)->data()); }
+  TPortAlarm* alarm() { return proc()->count() > 1 ? dynamic_cast<TPortAlarm*>(proc()->child(1)->data()) : nullptr; }
+  TParams* diList() {
+    for (int i = 1; i < root()->count(); ++i)
+      if (root()->child(i)->data()->InterfaceMask == ifDI) return dynamic_cast<TParams*>(root()->child(i)->child(0)->data());
+    return nullptr;
+  }
+  TParams* storage(int kind) { return ctx.Storage->Collection(kind); }
+  QStringList children(TreeNode* n) {
+    QStringList out;
+    for (int i = 0; i < n->count(); ++i) out << n->child(i)->text();
+    return out;
+  }
+  void setType(uint8_t type) {
+    controller().SetControllerType(type);
+    controller().LoadModelIdentity();
+    controller().ApplyModel();
+  }
+  FakeWorkstation* addWorkstation(const QString& place = {}) {
+    frame.SelectNode(ip().Node);
+    ip().AddDevice(0);
+    auto* ws = dynamic_cast<FakeWorkstation*>(ip().Node->lastChild()->data());
+    if (ws && !place.isEmpty()) {
+      ws->Place = place;
+      ip().RebuildLinkList();
+    }
+    return ws;
+  }
+  bool saveAndLoad() {
+    frame.ReadBackCurrent();
+    if (!BuildImage(ctx, configRoot, QStringLiteral("test.cfg"))) return false;
+    return ParseImage(ctx, configRoot, ctx.ConfigImageSize, QStringLiteral("test.cfg"));
+  }
+
+  RecordingBoxes boxes;
+  ModelContext ctx{&boxes};
+  ItemRegistry registry;
+  TFrame1 frame{ctx, registry};
+  ShellConfigurationRoot configRoot{frame};
+};
