@@ -157,14 +157,6 @@ void TAddrEditForm::hideEvent(QHideEvent* event) {
   finish();
 }
 
-void TAddrEditForm::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  // Losing activation (a switch to another window) closes without a choice.
-  if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() &&
-      QApplication::activePopupWidget() != this)
-    hide();
-}
-
 // --- Showing and waiting -------------------------------------------------------
 
 namespace {

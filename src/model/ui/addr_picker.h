@@ -2,8 +2,9 @@
 // The port address picker: a borderless popup of address buttons under a
 // port frame's read-only address edit. Used addresses are shown flat and
 // black, the port's own address white, the others raised and navy. A click
-// on a button chooses its address; a click anywhere else closes the popup
-// with nothing chosen (and is swallowed, so it changes nothing behind it).
+// on a button chooses its address; a click anywhere else (or a switch to
+// another window) closes the popup with nothing chosen, and the click is not
+// replayed to the widget under it.
 
 #include <QFrame>
 #include <QWidget>
@@ -78,7 +79,6 @@ Q_SIGNALS:
 
 protected:
   void hideEvent(QHideEvent* event) override;
-  void changeEvent(QEvent* event) override;
 
 private:
   void build(int first, int last, const std::bitset<256>& used, int own);

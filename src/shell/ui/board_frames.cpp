@@ -53,8 +53,8 @@ void selectOrAdd(QComboBox* box, const QString& text) {
 
 // --- TRS232Frame -------------------------------------------------------------------
 
-TRS232Frame::TRS232Frame(QWidget* parent, TRS232& board)
-    : TEditorFrame(parent, QStringLiteral("TRS232Frame"), 4, &board) {
+TRS232Frame::TRS232Frame(QWidget* parent, TRS232& rs)
+    : TEditorFrame(parent, QStringLiteral("TRS232Frame"), 4, &rs) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(heading(this, QStringLiteral("Интерфейс RS-232 / RS-485"), QStringLiteral("Label1")));
   auto* form = new QFormLayout;
@@ -120,7 +120,7 @@ TRS232Frame::TRS232Frame(QWidget* parent, TRS232& board)
       if (!showing_) SpeedBoxChange();
     });
   connect(SpeedButton1, &QPushButton::clicked, this, [this] {
-    if (TRS232* b = this->board()) b->GotoLink();
+    if (TRS232* b = board()) b->GotoLink();
   });
 }
 
