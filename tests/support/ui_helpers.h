@@ -19,3 +19,17 @@ inline void whenShown(std::function<void(QWidget*)> act) {
   });
   timer->start();
 }
+
+// Runs `act` on the popup window (a picker, a menu) once it is open.
+inline void whenPopupShown(std::function<void(QWidget*)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(2);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    QWidget* w = QApplication::activePopupWidget();
+    if (!w) return;
+    timer->stop();
+    timer->deleteLater();
+    act(w);
+  });
+  timer->start();
+}

@@ -36,7 +36,8 @@ TEST_F(TreeWidgetTest, TreeViewShowsTheModelAndFollowsTheSelection) {
   ASSERT_NE(controllerFrame(), nullptr);
   EXPECT_EQ(ctx.CurrentFrame, controllerFrame());
   frame.SelectNode(proc());
-  EXPECT_EQ(widget.currentFrameWidget(), nullptr);  // no frame registered for the processor here
+  ASSERT_NE(widget.currentFrameWidget(), nullptr);
+  EXPECT_EQ(widget.currentFrameWidget()->frameClass(), QStringLiteral("TProcFrame"));
   ASSERT_NE(widget.popupMenu(), nullptr);
   QStringList visible;
   for (QAction* a : widget.popupMenu()->actions())

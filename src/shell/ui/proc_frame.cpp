@@ -1,0 +1,292 @@
+#include "shell/ui/proc_frame.h"
+
+#include "link/controller_link.h"
+#include "model/context.h"
+#include "platform/codec.h"
+#include "shell/proc.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+// The value a cell showed, kept when its text turns out to be no number.
+constexpr int ShownValueRole = Qt::UserRole + 1;
+constexpr int ColumnWidths[TProcFrame::Columns] = {190, 120, 150, 110, 110};
+
+const QString& columnHead(int column) {
+  static const QString heads[TProcFrame::Columns] = {
+      QStringLiteral("Наименование Группы"), QStringLiteral("Абсолютная апертура"),
+      QStringLiteral("Относительная апертура, %"), QStringLiteral("Нижний порог"), QStringLiteral("Верхний порог")};
+  return heads[column];
+}
+
+QString cellText(const QTableWidget* grid, int row, int column) {
+  const QTableWidgetItem* cell = grid->item(row, column);
+  return cell ? cell->text() : QString();
+}
+
+}  // namespace
+
+TProcFrame::TProcFrame(QWidget* parent, TProc& proc, ControllerLink* link)
+    : TEditorFrame(parent, QStringLiteral("TProcFrame"), 17, &proc), link_(link) {
+  auto* layout = new QVBoxLayout(this);
+
+  auto* heading = new QLabel(QStringLiteral("Процессор"), this);
+  heading->setObjectName(QStringLiteral("Label1"));
+  QFont bold = heading->font();
+  bold.setBold(true);
+  heading->setFont(bold);
+  layout->addWidget(heading);
+
+  auto* placeRow = new QHBoxLayout;
+  auto* placeLabel = new QLabel(QStringLiteral("Место установки"), this);
+  placeLabel->setObjectName(QStringLiteral("Label2"));
+  PlaceEdit = new QLineEdit(this);
+  PlaceEdit->setObjectName(QStringLiteral("PlaceEdit"));
+  PlaceEdit->setMaxLength(TItem::MaxName);
+  placeRow->addWidget(placeLabel);
+  placeRow->addWidget(PlaceEdit, 1);
+  layout->addLayout(placeRow);
+
+  ProgButton = new QPushButton(QStringLiteral(" Перейти в режим записи программы работы контроллера "), this);
+  ProgButton->setObjectName(QStringLiteral("ProgButton"));
+  ProgButton->setToolTip(QStringLiteral("Выбор файла контроллера"));
+  auto* progRow = new QHBoxLayout;
+  progRow->addWidget(ProgButton);
+  progRow->addStretch();
+  layout->addLayout(progRow);
+
+  Label3 = new QLabel(QStringLiteral("Таблица настройки спорадических Групп ТИ"), this);
+  Label3->setObjectName(QStringLiteral("Label3"));
+  layout->addWidget(Label3);
+
+  // The column heads stand above the grid as panels of their own, so that
+  // the firmware rule can hide them with the grid.
+  auto* heads = new QHBoxLayout;
+  heads->setSpacing(0);
+  int gridWidth = 0;
+  for (int c = 0; c < Columns; ++c) {
+    auto* head = new QLabel(columnHead(c), this);
+    head->setObjectName(QStringLiteral("Panel%1").arg(c + 2));
+    head->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    head->setAlignment(Qt::AlignCenter);
+    head->setFixedWidth(ColumnWidths[c]);
+    heads->addWidget(head);
+    gridWidth += ColumnWidths[c];
+  }
+  heads->addStretch();
+  layout->addLayout(heads);
+
+  TableTI = new QTableWidget(MinRows, Columns, this);
+  TableTI->setObjectName(QStringLiteral("TableTI"));
+  TableTI->horizontalHeader()->hide();
+  TableTI->verticalHeader()->hide();
+  for (int c = 0; c < Columns; ++c) TableTI->setColumnWidth(c, ColumnWidths[c]);
+  TableTI->setFixedWidth(gridWidth + 2 * TableTI->frameWidth() + TableTI->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  TableTI->setEditTriggers(QAbstractItemView::AllEditTriggers);
+  TableTI->setItemDelegate(new TableTIDelegate(TableTI));
+  layout->addWidget(TableTI, 1);
+
+  auto* passwords = new QGroupBox(QStringLiteral(" Требовать пароль для  "), this);
+  passwords->setObjectName(QStringLiteral("GroupBox1"));
+  auto* pl = new QVBoxLayout(passwords);
+  auto check = [&](const char* name, const char* caption) {
+    auto* box = new QCheckBox(QString::fromUtf8(caption), passwords);
+    box->setObjectName(QString::fromLatin1(name));
+    pl->addWidget(box);
+    return box;
+  };
+  CheckReadFile = check("CheckReadFile", "чтения файлов Конфигуратором");
+  CheckWriteFile = check("CheckWriteFile", "записи файлов Конфигуратором");
+  CheckReadMem = check("CheckReadMem", "чтения данных Диагностикой");
+  CheckWriteMem = check("CheckWriteMem", "записи данных Диагностикой");
+  layout->addWidget(passwords);
+
+  connect(ProgButton, &QPushButton::clicked, this, &TProcFrame::ProgButtonClick);
+  connect(TableTI, &QTableWidget::cellChanged, this, &TProcFrame::cellChanged);
+}
+
+TProc* TProcFrame::proc() const { return dynamic_cast<TProc*>(item()); }
+
+bool TProcFrame::TableTIKeyPress(int column, const QString& remaining, QChar key) {
+  if (column == 0) return true;
+  if (key == QChar(u'\b')) return true;
+  if (key >= QChar(u'0') && key <= QChar(u'9')) return true;
+  if (key == QChar(u',') || key == QChar(u'.'))
+    return !remaining.contains(QChar(u',')) && !remaining.contains(QChar(u'.'));
+  return false;
+}
+
+QString TProcFrame::FormatValue(float value) {
+  if (!(value > 0)) return {};
+  return QString::asprintf("%.6g", double(value)).replace(QChar(u'.'), QChar(u','));
+}
+
+std::optional<float> TProcFrame::ParseValue(const QString& text) {
+  QString t = text.trimmed();
+  t.replace(QChar(u','), QChar(u'.'));
+  bool ok = false;
+  const double v = QLocale::c().toDouble(t, &ok);
+  if (!ok || !std::isfinite(float(v))) return std::nullopt;
+  return float(v);
+}
+
+void TProcFrame::showFrom(TItem& item) {
+  auto* p = dynamic_cast<TProc*>(&item);
+  if (!p) return;
+  showing_ = true;
+  PlaceEdit->setText(p->Place);
+  const TiGroupTable& t = p->TiGroups;
+  TableTI->clearContents();
+  TableTI->setRowCount(std::max(MinRows, t.Count()));
+  for (int i = 0; i < t.Count(); ++i) {
+    const TiGroup& g = t.At(i);
+    TableTI->setItem(i, 0, new QTableWidgetItem(g.Name));
+    const float values[4] = {g.AbsAperture, g.RelAperture, g.LowerThreshold, g.UpperThreshold};
+    for (int c = 1; c < Columns; ++c) {
+      auto* cell = new QTableWidgetItem(FormatValue(values[c - 1]));
+      cell->setData(ShownValueRole, values[c - 1]);
+      TableTI->setItem(i, c, cell);
+    }
+  }
+  CheckReadFile->setChecked(p->PasswordFlags[0] != 0);
+  CheckWriteFile->setChecked(p->PasswordFlags[1] != 0);
+  CheckReadMem->setChecked(p->PasswordFlags[2] != 0);
+  CheckWriteMem->setChecked(p->PasswordFlags[3] != 0);
+  showing_ = false;
+}
+
+void TProcFrame::readInto(TItem& item) {
+  auto* p = dynamic_cast<TProc*>(&item);
+  if (!p) return;
+  p->Place = cp1251::storable(PlaceEdit->text(), TItem::MaxName);
+  // A cell still being edited counts with the text it holds.
+  if (auto* d = qobject_cast<TableTIDelegate*>(TableTI->itemDelegate()); d && d->Editor) Q_EMIT d->commitData(d->Editor);
+
+  p->TiGroups.Clear();
+  QStringList bad;
+  for (int r = 0; r < TableTI->rowCount(); ++r) {
+    const QString name = cellText(TableTI, r, 0);
+    if (name.isEmpty()) continue;
+    TiGroup g;
+    g.Name = name;
+    float* targets[4] = {&g.AbsAperture, &g.RelAperture, &g.LowerThreshold, &g.UpperThreshold};
+    for (int c = 1; c < Columns; ++c) {
+      QTableWidgetItem* cell = TableTI->item(r, c);
+      const QString text = cell ? cell->text().trimmed() : QString();
+      if (text.isEmpty()) {
+        *targets[c - 1] = 0;
+        continue;
+      }
+      if (const std::optional<float> v = ParseValue(text)) {
+        *targets[c - 1] = *v;
+        continue;
+      }
+      // No number: the value shown before stays, and the cell shows it again.
+      const float kept = cell->data(ShownValueRole).isValid() ? cell->data(ShownValueRole).toFloat() : 0.0f;
+      *targets[c - 1] = kept;
+      bad << QStringLiteral("«%1», %2: \"%3\"").arg(name.left(20), columnHead(c), text.left(12));
+      const bool wasShowing = showing_;
+      showing_ = true;
+      cell->setText(FormatValue(kept));
+      showing_ = wasShowing;
+    }
+    p->TiGroups.Append(g);
+  }
+  p->PasswordFlags = {uint8_t(CheckReadFile->isChecked()), uint8_t(CheckWriteFile->isChecked()),
+                      uint8_t(CheckReadMem->isChecked()), uint8_t(CheckWriteMem->isChecked())};
+  if (!bad.isEmpty()) {
+    QString text = QStringLiteral("В таблице групп ТИ не число, оставлено прежнее значение:");
+    for (int i = 0; i < bad.size() && i < 3; ++i) text += QStringLiteral("\r\n") + bad[i];
+    if (bad.size() > 3) text += QStringLiteral("\r\nи ещё %1").arg(bad.size() - 3);
+    p->ctx().boxes.ShowError(text);
+  }
+}
+
+int TProcFrame::namedRows() const {
+  int n = 0;
+  for (int r = 0; r < TableTI->rowCount(); ++r)
+    if (!cellText(TableTI, r, 0).isEmpty()) ++n;
+  return n;
+}
+
+void TProcFrame::cellChanged(int row, int column) {
+  if (showing_ || column != 0 || cellText(TableTI, row, 0).isEmpty()) return;
+  TProc* p = proc();
+  if (!p) return;
+  if (namedRows() > TiGroupTable::MaxGroups) {
+    showing_ = true;
+    TableTI->item(row, 0)->setText(QString());
+    showing_ = false;
+    p->ctx().boxes.ShowError(
+        QStringLiteral("В таблице не более %1 групп ТИ: группа не добавлена.").arg(TiGroupTable::MaxGroups));
+    return;
+  }
+  // A name in the last row opens the next one, so more than eight groups can be entered.
+  if (row == TableTI->rowCount() - 1) TableTI->setRowCount(TableTI->rowCount() + 1);
+}
+
+void TProcFrame::ProgButtonClick() {
+  TProc* p = proc();
+  if (!p) return;
+  Boxes& boxes = p->ctx().boxes;
+  if (boxes.AskYesNo(QStringLiteral("Этот режим предназначен только для записи программы функционирования "
+                                    "контроллера. \r\nДля записи конфигурации он не требуется. \r\nПерейти в "
+                                    "режим записи программы контроллера?")) != mrOk)
+    return;
+  const QString failed = QStringLiteral("Ошибка при инициализации порта");
+  if (!link_) {
+    boxes.ShowError(failed);
+    return;
+  }
+  if (link_->OpenControllerLink()) {
+    link_->EnterProgramMode();
+    link_->CloseControllerLink();
+  } else if (link_->ReportLinkErrors) {
+    const QString cause = link_->OpenError();
+    boxes.ShowError(cause.isEmpty() ? failed : failed + QStringLiteral("\r\n") + cause);
+  }
+}
+
+// --- TableTIDelegate ---------------------------------------------------------------
+
+QWidget* TableTIDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                       const QModelIndex& index) const {
+  QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+  if (editor) editor->setProperty("column", index.column());
+  Editor = editor;
+  if (auto* line = qobject_cast<QLineEdit*>(editor); line && index.column() == 0) line->setMaxLength(TItem::MaxName);
+  return editor;
+}
+
+bool TableTIDelegate::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* line = qobject_cast<QLineEdit*>(watched);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QString typed = key->text();
+    if (line && !typed.isEmpty() && line->property("column").toInt() > 0) {
+      QString remaining = line->text();
+      if (line->hasSelectedText()) remaining.remove(line->selectionStart(), line->selectedText().size());
+      for (QChar ch : typed) {
+        // Navigation and editing keys carry no text or a control code the
+        // filter leaves alone; Ctrl+letters (paste among them) are dropped.
+        if (ch == QChar(u'\r') || ch == QChar(u'\n') || ch == QChar(u'\t') || ch == QChar(0x1B) ||
+            ch == QChar(0x7F))
+          break;
+        if (!TProcFrame::TableTIKeyPress(line->property("column").toInt(), remaining, ch)) return true;
+      }
+    }
+  }
+  return QStyledItemDelegate::eventFilter(watched, event);
+}

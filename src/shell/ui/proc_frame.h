@@ -1,0 +1,71 @@
+#pragma once
+
+#include "model/ui/editor_frame.h"
+
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class ControllerLink;
+class TProc;
+
+// The processor board's editor: place of installation, the sporadic ТИ group
+// table, the password flags and the switch into program-write mode.
+class TProcFrame : public TEditorFrame {
+  Q_OBJECT
+public:
+  static constexpr int MinRows = 8;
+  static constexpr int Columns = 5;
+
+  TProcFrame(QWidget* parent, TProc& proc, ControllerLink* link);
+
+  void showFrom(TItem& item) override;
+  void readInto(TItem& item) override;
+
+  QLineEdit* PlaceEdit = nullptr;
+  QPushButton* ProgButton = nullptr;
+  QLabel* Label3 = nullptr;
+  QTableWidget* TableTI = nullptr;
+  QCheckBox* CheckReadFile = nullptr;
+  QCheckBox* CheckWriteFile = nullptr;
+  QCheckBox* CheckReadMem = nullptr;
+  QCheckBox* CheckWriteMem = nullptr;
+
+  // The key filter of the value columns: whether a typed character may go
+  // into a cell of `column` that holds `remaining` (its text without the
+  // selection the key replaces). Digits, Backspace and one decimal separator
+  // ("," or ".") pass in columns 1 to 4; column 0 takes any key.
+  static bool TableTIKeyPress(int column, const QString& remaining, QChar key);
+  // A value as the grid shows it: "%.6g" with a decimal comma, empty for 0 and below.
+  static QString FormatValue(float value);
+  // A cell's number: "," or "." as the separator; nothing when the text is no number.
+  static std::optional<float> ParseValue(const QString& text);
+
+  void ProgButtonClick();
+
+private:
+  void cellChanged(int row, int column);
+  int namedRows() const;
+  TProc* proc() const;
+
+  ControllerLink* link_;
+  bool showing_ = false;
+};
+
+// Edits the group table's cells through TProcFrame's key filter.
+class TableTIDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // The open cell editor, if any.
+  mutable QPointer<QWidget> Editor;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
