@@ -4,6 +4,7 @@
 #include "model/frame.h"
 #include "model/storage.h"
 #include "model/tree.h"
+#include "shell/dido.h"
 #include "shell/rs232.h"
 #include "shell/treeframe.h"
 
@@ -323,8 +324,11 @@ void TController::LoadConfig() {
   frame_.ItemTreeChange(frame_.SelectedNode);
   if (c.Storage) c.Storage->SetEnabled(true);
   frame_.RebuildStorage();
-  for (int i = 1; Node && i < Node->count(); ++i)
-    if (auto* p = dynamic_cast<TPort*>(Node->child(i)->data()); p && p->InterfaceMask == ifAlarm) p->ResolveParams();
+  for (int i = 1; Node && i < Node->count(); ++i) {
+    TItem* b = Node->child(i)->data();
+    if (auto* p = dynamic_cast<TPort*>(b); p && p->InterfaceMask == ifAlarm) p->ResolveParams();
+    if (auto* d = dynamic_cast<TDiscreteBoard*>(b)) d->BindList();
+  }
   for (int i = 0; i < proc->count(); ++i)
     if (auto* p = dynamic_cast<TPort*>(proc->child(i)->data())) p->ResolveParams();
   frame_.RebuildStorage();

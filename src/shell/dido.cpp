@@ -45,6 +45,10 @@ void TDiscreteBoard::ApplyModel() {
   List->Assign(names, Name);
 }
 
+void TDiscreteBoard::BindList() {
+  if (List && List->NeedsBinding) List->BindToStorage();
+}
+
 void TDiscreteBoard::CollectParams(ParamLists& lists) {
   TParams* target = kind_.listKind == pkTS ? lists.TS : lists.TU;
   if (List && target) List->AppendTo(*target);

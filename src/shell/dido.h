@@ -22,6 +22,8 @@ public:
   void CollectParams(ParamLists& lists) override;
   void SetDefaults() override;
   void ApplyModel() override;
+  // After a load: the ТУ list's blocking links are bound like every other ТУ list's.
+  void BindList();
 
   struct Kind {
     uint16_t groupTag;

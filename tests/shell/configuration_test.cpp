@@ -136,3 +136,17 @@ TEST_F(Configuration, StoredGroupCountAbove100ReadsAtMost100) {
   EXPECT_EQ(processor().TiGroups.Count(), 100);
   EXPECT_EQ(processor().TiGroups.At(99).Name, QStringLiteral("G99"));
 }
+
+TEST_F(Configuration, OutputBlockingLinksSurviveAReload) {
+  auto* dout = dynamic_cast<TDO*>(root()->child(2)->data());
+  ASSERT_NE(dout, nullptr);
+  TParam* blocker = di()->List->Row(4);
+  blocker->AddRef();
+  dout->List->Row(1)->BlockOn = blocker;
+  frame.RebuildStorage();
+  ASSERT_TRUE(saveAndLoad());
+  dout = dynamic_cast<TDO*>(root()->child(2)->data());
+  ASSERT_NE(dout->List->Row(1)->BlockOn, nullptr);
+  EXPECT_EQ(dout->List->Row(1)->BlockOn, di()->List->Row(4));
+  EXPECT_FALSE(dout->List->NeedsBinding);
+}
