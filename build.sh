@@ -3,7 +3,10 @@
 #   ./build.sh run    install what is missing, build, start the configurator
 #   ./build.sh test   install what is missing, build, run every test
 #                     (a normal build and an AddressSanitizer/UBSan build)
-#   ./build.sh deps | build | install
+#   ./build.sh install  build and install into ~/.local/share/velto (a folder
+#                     the user can write: "Velto.ini" lives beside the program)
+#                     with the launcher ~/.local/bin/velto
+#   ./build.sh deps | build
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -15,8 +18,10 @@ PACKAGES=(
   libsimpleini-dev libicu-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth libcap2-bin
+  xvfb xauth libcap2-bin xdotool
+  qt6-translations-l10n
 )
+PREFIX=${VELTO_HOME:-$HOME/.local/share/velto}
 
 sudo_() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -75,15 +80,52 @@ fuzz_all() {
   done
 }
 
+# UDP port 208 is privileged: the binary gets the right to bind it, and to
+# flush the controller's ARP entry, so the program never runs as root.
+grant_caps() {  # <binary>
+  if ! sudo_ setcap 'cap_net_bind_service,cap_net_admin+ep' "$1"; then
+    echo "setcap failed: without it the UDP link cannot bind port 208" >&2
+  fi
+}
+
 run_program() {
   build
+  grant_caps "$ROOT/build/src/app/velto"
   exec "$ROOT/build/src/app/velto"
+}
+
+# The program's folder holds the binary, "Velto.ini" (kept when present),
+# "Velto.chm" and the device libraries IEC_103 and MODBUS (from dist/ when
+# the repository has them).
+install_program() {
+  build
+  mkdir -p "$PREFIX" "$HOME/.local/bin" "$HOME/.local/share/applications"
+  install -m 755 "$ROOT/build/src/app/velto" "$PREFIX/velto.new"
+  mv -f "$PREFIX/velto.new" "$PREFIX/velto"
+  if [ -d "$ROOT/dist" ]; then
+    for item in Velto.chm IEC_103 MODBUS; do
+      if [ -e "$ROOT/dist/$item" ]; then cp -rn "$ROOT/dist/$item" "$PREFIX/"; fi
+    done
+  fi
+  grant_caps "$PREFIX/velto"
+  ln -sfn "$PREFIX/velto" "$HOME/.local/bin/velto"
+  cat >"$HOME/.local/share/applications/velto.desktop" <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=Конфигуратор контроллера ВЕЛТО
+Exec=$PREFIX/velto
+Path=$PREFIX
+Terminal=false
+Categories=Utility;
+DESKTOP
+  echo "Installed into $PREFIX; start it with: velto (~/.local/bin) or $PREFIX/velto"
 }
 
 case "${1:-}" in
   deps) deps ;;
   build) deps; build ;;
   run) deps; run_program ;;
+  install) deps; install_program ;;
   test) deps; test_all ;;
-  *) echo "usage: $0 run|test|build|deps" >&2; exit 2 ;;
+  *) echo "usage: $0 run|test|build|install|deps" >&2; exit 2 ;;
 esac

@@ -191,6 +191,9 @@ TFrame1Widget::TFrame1Widget(TFrame1& frame, const FrameRegistry& frames, QWidge
     if (menuId_ == PopupMenuId::PortMenu) setPopupMenu(menuId_);
   });
   frame.setHost(this);
+  // Nodes made before the view keep the expansion they asked for.
+  for (TreeNode* n = ctx.tree.root(); n; n = n->getNext())
+    if (n->expanded()) BlockTree->setExpanded(ctx.tree.indexOf(n), true);
 }
 
 TFrame1Widget::~TFrame1Widget() {

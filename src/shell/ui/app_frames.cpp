@@ -1,0 +1,12 @@
+#include "shell/ui/app_frames.h"
+
+#include "model/ui/editor_frame.h"
+#include "shell/app_context.h"
+#include "shell/ui/shell_frames.h"
+#include "shell/ui/treeframe_widget.h"
+
+void RegisterAppFrames(FrameRegistry& frames, const AppFrameServices& services) {
+  RegisterShellFrames(frames, {services.app.tree, &services.app.link, services.identify});
+}
+
+void AddAppPanels(TFrame1Widget&, const AppFrameServices&) {}

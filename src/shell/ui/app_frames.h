@@ -1,0 +1,19 @@
+#pragma once
+// The one place where the program's editor frames and side panels are put
+// together: every folder's frame registration is called from here.
+
+#include <functional>
+
+struct AppContext;
+class FrameRegistry;
+class TFrame1Widget;
+
+struct AppFrameServices {
+  AppContext& app;
+  std::function<void()> identify;  // the controller frame's "Определить тип"
+};
+
+// Registers the editor frame of every item class.
+void RegisterAppFrames(FrameRegistry& frames, const AppFrameServices& services);
+// Puts the side panels (the parameter storage) into the tree frame.
+void AddAppPanels(TFrame1Widget& frame, const AppFrameServices& services);

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The real program under a virtual X display: it starts in its own folder
+# with a "Velto.ini" that points the configuration folder elsewhere, F2 on a
+# new configuration asks for a name, and the file written is checked byte by
+# byte. Then Alt+X closes the program, which writes its settings.
+#   e2e_save.sh <path of the velto binary>
+set -euo pipefail
+
+if [ "${1:-}" != --inside ]; then
+  bin=$(readlink -f "$1")
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  mkdir -p "$work/prog" "$work/cfg" "$work/run"
+  chmod 700 "$work/run"
+  # The program's folder is the one its binary lies in.
+  cp "$bin" "$work/prog/velto"
+  printf '[Link]\r\nMode=1\r\nDestIP=127.0.0.1\r\n[Progs]\r\nDirConf=%s/cfg/\r\n' "$work" >"$work/prog/Velto.ini"
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside "$work"
+  exit $?
+fi
+
+work=$2
+export XDG_RUNTIME_DIR=$work/run
+# Tests elsewhere run offscreen; this one needs the X display.
+export QT_QPA_PLATFORM=xcb
+fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && sed 's/^/  velto: /' "$work/log" >&2; exit 1; }
+
+cd "$work/prog"
+./velto >"$work/log" 2>&1 &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+
+# Error boxes (item classes that are not in this build yet) are closed with
+# Enter, so that whatever the build holds the test goes on.
+dismiss_boxes() {
+  local box
+  for box in $(xdotool search --onlyvisible --name '^Velto - Ошибка$' 2>/dev/null); do
+    xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
+  done
+}
+
+# Polls until `cmd` prints something, for at most $1 seconds.
+wait_for() {
+  local seconds=$1; shift
+  local end=$((SECONDS + seconds)) out
+  while [ $SECONDS -lt $end ]; do
+    dismiss_boxes
+    out=$("$@" 2>/dev/null | head -n 1) || true
+    if [ -n "$out" ]; then echo "$out"; return 0; fi
+    kill -0 $pid 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+main=$(wait_for 20 xdotool search --onlyvisible --name '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.1$') ||
+  fail "the main window did not appear"
+xdotool windowfocus --sync "$main"
+xdotool key F2
+dialog=$(wait_for 10 xdotool search --onlyvisible --name '^Сохранить как$') || fail "F2 did not ask for a file name"
+xdotool windowfocus --sync "$dialog"
+sleep 0.3
+xdotool type --delay 20 "new"
+xdotool key Return
+
+cfg=$work/cfg/new.cfg
+# Written through a temporary file and a rename: once there, it is whole.
+wait_for 10 find "$cfg" -size +0 >/dev/null || fail "no file $cfg"
+
+size=$(stat -c %s "$cfg")
+sig=$(head -c 14 "$cfg")
+[ "$sig" = "Sign:Velto    " ] || fail "signature '$sig'"
+type=$(od -An -tu1 -j15 -N1 "$cfg" | tr -d ' ')
+[ "$type" = 18 ] || fail "controller type $type"
+stored=$(od -An -tu4 -j28 -N4 "$cfg" | tr -d ' ')
+[ "$stored" = "$size" ] || fail "stored size $stored, file size $size"
+[ $((size % 16)) = 0 ] || fail "size $size is not a multiple of 16"
+sums=$(od -An -tu1 -v "$cfg" | awk -v n="$size" '
+  { for (i = 1; i <= NF; i++) { k++; if (k <= n - 2) s = (s + $i) % 65536; else if (k == n - 1) lo = $i; else hi = $i } }
+  END { print s, lo + 256 * hi }')
+set -- $sums
+[ "$1" = "$2" ] || fail "checksum: computed $1, stored $2"
+name=$(od -An -c -j32 -N16 "$cfg" | tr -d ' \n')
+[ "$name" = "File:new.cfg" ] || fail "file field '$name'"
+
+dismiss_boxes
+xdotool windowfocus --sync "$main"
+xdotool key alt+x
+for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; dismiss_boxes; sleep 0.1; done
+kill -0 $pid 2>/dev/null && fail "Alt+X did not close the program"
+grep -q "DirConf=$work/cfg/" "$work/prog/Velto.ini" || fail "settings not written on close"
+grep -q "Left=" "$work/prog/Velto.ini" || fail "window bounds not written on close"
+echo "saved and checked $cfg; settings written on close"
