@@ -4,6 +4,7 @@
 #include "model/frame.h"
 #include "shell/app_context.h"
 #include "shell/controller.h"
+#include "shell/transfers.h"
 #include "shell/ui/app_frames.h"
 #include "shell/ui/dialogs.h"
 #include "shell/ui/treeframe_widget.h"

@@ -18,6 +18,7 @@ class QToolBar;
 class QToolButton;
 struct AppContext;
 class TFrame1Widget;
+class Transfers;
 
 // The window's file dialogs: Qt's own (never the desktop's), made from DialogSpec.
 class QtFileDialogs : public IFileDialogs {
@@ -42,6 +43,8 @@ public:
   AppContext& app() const { return app_; }
   MainCommands& commands() { return commands_; }
   HelpViewer& help() { return help_; }
+  // The commands that talk to the controller.
+  Transfers& transfers();
   // Tests put their own dialogs in place of the Qt ones.
   void setFileDialogs(IFileDialogs& dialogs) { commands_.setDialogs(dialogs); }
 
@@ -142,5 +145,6 @@ private:
   MainCommands commands_;
   HelpViewer help_;
   FrameRegistry frames_;
+  std::unique_ptr<Transfers> transfers_;
   bool closed_ = false;
 };

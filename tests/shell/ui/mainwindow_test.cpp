@@ -327,11 +327,18 @@ TEST_F(MainWindowTest, HelpContextOfTheOpenFrameOrTheActiveDialog) {
   form->Helps->trigger();  // the menu command always opens the start topic
   EXPECT_EQ(form->help().HelpCommandLine(), QStringLiteral("hh.exe -mapid 1 ") + chm);
 
-  app->tree.SelectNode(proc());  // no frame for the processor in these tests
+  app->tree.SelectNode(proc());
+  QTest::keyClick(form->Frame1->BlockTree, Qt::Key_F1);
+  EXPECT_EQ(form->help().HelpCommandLine(), QStringLiteral("hh.exe -mapid 17 ") + chm);
+
+  TreeNode* plain = app->model.tree.addChild(app->model.tree.root());
+  new TItem(app->model, plain);  // an item without an editor frame
+  app->tree.SelectNode(plain);
   ASSERT_EQ(app->model.CurrentFrame, nullptr);
   form->help().setViewer(HelpViewer::Viewer{QStringLiteral("false"), {}});
   QTest::keyClick(form->Frame1->BlockTree, Qt::Key_F1);
   EXPECT_EQ(form->help().HelpCommandLine(), QStringLiteral("hh.exe -mapid 1 ") + chm);
+  app->model.tree.deleteNode(plain);
 
   app->tree.SelectNode(app->model.tree.root());
   QDialog dlg(form.get());
