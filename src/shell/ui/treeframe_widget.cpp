@@ -203,6 +203,17 @@ TFrame1Widget::~TFrame1Widget() {
   }
 }
 
+void TFrame1Widget::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (sized_) return;
+  // Sizes given before the first showing are scaled to nothing: give them now.
+  sized_ = true;
+  const int total = std::max(width(), 600);
+  const int tree = std::max(220, total / 4);
+  const int right = frame_.ctx().CurrentItem && frame_.ctx().CurrentItem->ListKind ? 440 : 120;
+  Splitter->setSizes({tree, std::max(100, total - tree - right), right});
+}
+
 void TFrame1Widget::setStoragePanel(QWidget* panel) {
   panel->setParent(RightPanel);
   RightPanel->layout()->addWidget(panel);

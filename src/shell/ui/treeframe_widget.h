@@ -61,6 +61,9 @@ public:
   void setStoragePanelWide(bool wide) override;
   void setWaitCursor(bool on) override;
 
+protected:
+  void showEvent(QShowEvent* event) override;
+
 private:
   QMenu* buildMenu(PopupMenuId id);
   void showContextMenu(const QPoint& pos);
@@ -71,6 +74,7 @@ private:
   PopupMenuId menuId_ = PopupMenuId::None;
   QMenu* menu_ = nullptr;
   bool waitCursor_ = false;
+  bool sized_ = false;
 };
 
 // Icons of the tree by image index; state image 3 marks a disallowed port.
