@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -137,16 +138,12 @@ TEST(Login, KeyFileWriterKeepsOneLinePerUserAndRefusesBadUsers) {
   EXPECT_FALSE(AddUserToKeyFile(path, QString(17, QLatin1Char('u')), QStringLiteral("a"), &why));
   EXPECT_EQ(readFile(path), before);
 
-  // A file that exists but cannot be read is not replaced by a file of one line.
-  const QString unreadable = dir.filePath(QStringLiteral("locked.ini"));
-  writeFile(unreadable, "oper=abc\r\n");
-  QFile::setPermissions(unreadable, QFileDevice::WriteOwner);
-  if (!QFile(unreadable).open(QIODevice::ReadOnly)) {  // not when run as root
-    EXPECT_FALSE(AddUserToKeyFile(unreadable, QStringLiteral("admin"), QStringLiteral("a"), &why));
-    EXPECT_TRUE(why.startsWith(QStringLiteral("Не удалось прочитать файл ключей"))) << why.toStdString();
-    QFile::setPermissions(unreadable, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    EXPECT_EQ(readFile(unreadable), QByteArray("oper=abc\r\n"));
-  }
+  // A key file that exists but cannot be read is reported, not replaced by a file of one line.
+  const QString folder = dir.filePath(QStringLiteral("folder.ini"));
+  ASSERT_TRUE(QDir().mkdir(folder));
+  EXPECT_FALSE(AddUserToKeyFile(folder, QStringLiteral("admin"), QStringLiteral("a"), &why));
+  EXPECT_TRUE(why.startsWith(QStringLiteral("Не удалось прочитать файл ключей"))) << why.toStdString();
+  EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
 namespace {
