@@ -12,7 +12,7 @@
 namespace login {
 namespace {
 
-const QString S(const char* latin) { return QString::fromLatin1(latin); }
+QString S(const char* latin) { return QString::fromLatin1(latin); }
 
 // Characters the code page has and that are not control codes: a control code
 // could turn into a line break of the key file once transformed.

@@ -51,8 +51,14 @@ TTuneLinkDlg::TTuneLinkDlg(QWidget* parent) : QDialog(parent) {
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
   ComboBox1->setEditable(false);
 
-  a1 = octetEdit(this, "a1"), a2 = octetEdit(this, "a2"), a3 = octetEdit(this, "a3"), a4 = octetEdit(this, "a4");
-  b1 = octetEdit(this, "b1"), b2 = octetEdit(this, "b2"), b3 = octetEdit(this, "b3"), b4 = octetEdit(this, "b4");
+  a1 = octetEdit(this, "a1");
+  a2 = octetEdit(this, "a2");
+  a3 = octetEdit(this, "a3");
+  a4 = octetEdit(this, "a4");
+  b1 = octetEdit(this, "b1");
+  b2 = octetEdit(this, "b2");
+  b3 = octetEdit(this, "b3");
+  b4 = octetEdit(this, "b4");
 
   auto copyButton = [this](const char* name, int tag) {
     auto* b = new QToolButton(this);
