@@ -6,10 +6,12 @@
 #include "link/controller_link.h"
 #include "model/context.h"
 #include "platform/inifile.h"
+#include "platform/secret_store.h"
 #include "shell/configuration_root.h"
 #include "shell/treeframe.h"
 
 #include <QString>
+#include <memory>
 
 struct AppContext {
   // exeFolder ends with a separator; "Velto.ini" and the libraries live there.
@@ -30,6 +32,11 @@ struct AppContext {
   // other controller commands, and whatever would rewrite the image buffer,
   // wait for it.
   bool ControllerBusy = false;
+
+  // The user's protected storage for the remembered password. Tests put a
+  // fake here; when empty, the login dialog opens the desktop's secret
+  // service on first use.
+  std::unique_ptr<ISecretStore> Secrets;
 };
 
 // Registers every item class and creates the tree of the default model.

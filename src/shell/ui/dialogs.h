@@ -11,5 +11,8 @@ struct AppContext;
 bool ShowLinkDialog(QWidget* parent, AppContext& app);
 // "Идентификация пользователя": the login for the controller.
 void ShowPasswordDialog(QWidget* parent, AppContext& app);
+// The same for a command that needs a login: true when the user logged in,
+// false when the dialog was cancelled.
+bool Login(QWidget* parent, AppContext& app);
 // "О программе" with the given information text.
 void ShowAbout(QWidget* parent, const QString& info);
