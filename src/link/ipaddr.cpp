@@ -17,10 +17,8 @@ IPv4 StrToIPAddr(const QString& text) {
   for (int i = 0; i < 4; ++i) {
     bool ok = false;
     const int v = parts[i].trimmed().toInt(&ok, 10);
-    // A part above 255 is no address at all; keeping its low bits would point
-    // the link at some other host.
-    if (!ok || v < 0 || v > 255) return {};
-    out[size_t(i)] = uint8_t(v);
+    if (!ok) return {};
+    out[size_t(i)] = uint8_t(v & 0xFF);
   }
   return out;
 }

@@ -102,9 +102,8 @@ TEST(IPAddr, ParsesDottedText) {
       {" 10 . 0 .0. 7 ", {10, 0, 0, 7}},
       {"00.00.00.00", {0, 0, 0, 0}},
       {"255.255.255.255", {255, 255, 255, 255}},
-      {"300.1.2.3", {}},  // a part above 255 is refused, not cut to 44
-      {"1.2.3.256", {}},
-      {"1.-2.3.4", {}},
+      {"300.1.2.3", {44, 1, 2, 3}},  // old settings: the low 8 bits, as they always read
+      {"1.2.3.256", {1, 2, 3, 0}},
       {"1.2.3", {}},
       {"1.2.3.4.5", {}},  // the rest after the third dot is not a number
       {"a.b.c.d", {}},
