@@ -21,10 +21,7 @@ void finish(AppContext& app, Transfers::Result r) {
 
 Transfers& TForm1::transfers() {
   if (!transfers_)
-    transfers_ = std::make_unique<Transfers>(app_, [this] {
-      ShowPasswordDialog(this, app_);
-      return app_.link.LoggedIn;
-    });
+    transfers_ = std::make_unique<Transfers>(app_, [this] { return Login(this, app_); });
   return *transfers_;
 }
 

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -438,7 +439,8 @@ TEST_F(MainWindowTest, VersionPanelFollowsTheIdentity) {
 TEST_F(MainWindowTest, LinkButtonTestsTheLinkAgainWithoutWritingOnCancel) {
   start();
   ASSERT_EQ(boxes.errors().size(), 1);  // the start-up test of the missing COM1
-  form->ToolButton8->click();            // the dialog (placeholder) ends without OK
+  whenShown([](QWidget* dlg) { dlg->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click(); });
+  form->ToolButton8->click();  // the link dialog, ended without OK
   EXPECT_EQ(boxes.errors().size(), 2);
   EXPECT_EQ(folder.read(QStringLiteral("Velto.ini")).contains("Form"), false);
 }
