@@ -115,8 +115,20 @@ class TFrameParams::WaitGuard {
 public:
   explicit WaitGuard(TFrameParams* f) : f_(f) { ++f->waits_; }
   ~WaitGuard() {
-    if (!f_) return;
-    if (--f_->waits_ == 0 && f_->deletePending_) f_->deleteLater();
+    if (!f_ || --f_->waits_ > 0 || !f_->deletePending_) return;
+    // Not deleteLater() again: Qt drops a second deferred delete of an object
+    // whose first one it has already handed out.
+    f_->deletePending_ = false;
+    TFrameParams* f = f_;
+    QMetaObject::invokeMethod(
+        f,
+        [f] {
+          if (f->waits_ > 0)
+            f->deletePending_ = true;
+          else
+            delete f;
+        },
+        Qt::QueuedConnection);
   }
   WaitGuard(const WaitGuard&) = delete;
   WaitGuard& operator=(const WaitGuard&) = delete;
