@@ -296,12 +296,8 @@ void TParamListBox::mouseMoveEvent(QMouseEvent* e) {
       (e->position().toPoint() - pressPos_).manhattanLength() < QApplication::startDragDistance())
     return;
   pressed_ = false;
-  if (!frame_.canStartDrag(rowAt(pressPos_))) return;
-  auto* drag = new QDrag(this);
-  auto* mime = new QMimeData;
-  mime->setData(QString::fromLatin1(SignalsMime), QByteArray());
-  drag->setMimeData(mime);
-  drag->exec(Qt::MoveAction | Qt::CopyAction);
+  if (frame_.canStartDrag(rowAt(pressPos_))) frame_.startDrag();
+  // Nothing of this object is touched after the drag: it ran events.
 }
 
 void TParamListBox::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -698,6 +694,15 @@ bool TFrameParams::canStartDrag(int row) const {
   if (!p) return false;
   if (list->ListMode == lmStorage) return ctx().Storage && ctx().Storage->AddSelectEnabled();
   return list->ListMode == lmReference && p->Selected;
+}
+
+void TFrameParams::startDrag() {
+  WaitGuard wait(this);  // the drag runs events until the drop
+  auto* drag = new QDrag(ListBox);
+  auto* mime = new QMimeData;
+  mime->setData(QString::fromLatin1(SignalsMime), QByteArray());
+  drag->setMimeData(mime);
+  drag->exec(Qt::MoveAction | Qt::CopyAction);
 }
 
 bool TFrameParams::acceptsDrop(const TFrameParams* source) const {

@@ -132,6 +132,7 @@ public:
   // Drag and drop: whether a drag may start on a row, whether this frame
   // takes a drop from a source frame, and the drop itself.
   bool canStartDrag(int row) const;
+  void startDrag();
   bool acceptsDrop(const TFrameParams* source) const;
   void dropFrom(const TFrameParams* source, int row);
 

@@ -24,8 +24,11 @@ public:
   // `settings` holds the "EditorTI" presets (may be null: no presets).
   TEditorTI(ModelContext& ctx, IniFile* settings, QWidget* parent = nullptr);
 
+  int helpContext() const { return HelpContext; }
   // Shows the dialog for a ТИ signal; the signal changes only on Accepted.
   int ExecuteEditorTI(TParam& signal);
+  // Esc and closing the window cancel (result 2).
+  void reject() override { done(Cancelled); }
 
   QLineEdit* GainEdit = nullptr;
   QLineEdit* OffsetEdit = nullptr;
@@ -69,6 +72,8 @@ public:
   static constexpr int HelpContext = 61;
 
   explicit TEditorTU(ModelContext& ctx, QWidget* parent = nullptr);
+  int helpContext() const { return HelpContext; }
+  void reject() override { done(2); }
 
   // Shows the dialog for a ТУ signal; on Accepted its blocking links are
   // re-taken from the storage by name (references moved accordingly).

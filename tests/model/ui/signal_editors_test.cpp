@@ -198,6 +198,17 @@ TEST_F(EditorsUi, GoToGroupsChangesNothing) {
   EXPECT_EQ(sig().Gain, 1.0f);
 }
 
+TEST_F(EditorsUi, EscapeCancelsBothDialogs) {
+  sig().Gain = 1;
+  EXPECT_EQ(runTi(editorTI, sig(), [](TEditorTI& e) {
+              e.GainEdit->setText(QStringLiteral("9"));
+              QTest::keyClick(&e, Qt::Key_Escape);
+            }),
+            TEditorTI::Cancelled);
+  EXPECT_EQ(sig().Gain, 1.0f);
+  EXPECT_EQ(runTu(*tu->Items[0], [](TEditorTU& e) { QTest::keyClick(&e, Qt::Key_Escape); }), 2);
+}
+
 TEST_F(EditorsUi, LongCaptionsAndGroupNamesAreCut) {
   sig().Name = QString(64, QChar(u'Щ'));
   QString caption;
