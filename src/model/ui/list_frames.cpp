@@ -195,7 +195,7 @@ void TParamListBox::paintEvent(QPaintEvent* e) {
   const int first = std::max(top, top + e->rect().top() / RowHeight);
   const int last = std::min(list->Count - 1, top + e->rect().bottom() / RowHeight);
   const bool storage = list->ListMode == lmStorage;
-  const bool live = frame_.ValueCheckBox->isChecked() && frame_.ValueCheckBox->isVisible();
+  const bool live = frame_.ValueCheckBox->isChecked() && !frame_.ValueCheckBox->isHidden();
   const int valueWidth = live ? frame_.ValueCheckBox->width() : 0;
 
   struct Span {
