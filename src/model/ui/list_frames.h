@@ -1,0 +1,177 @@
+#pragma once
+// The signal-list editor frame: a column header over an owner-drawn list of
+// rows, with in-place name editing, column actions, multiple selection, drag
+// and drop between the storage panel and a reference list, and the live view
+// of the signals' values. The storage panel shows its six collections in the
+// same frame class.
+//
+// Waiting: the ТИ and ТУ dialogs and every live-value read run events while
+// the frame waits. A change of selection meanwhile detaches the frame from
+// its list (item() becomes nullptr) and asks for it to be deleted; the frame
+// holds that deletion back until its handler has returned, re-checks item()
+// after every wait, and holds an extra reference on the signal a dialog edits.
+
+#include "model/list_rows.h"
+#include "model/live_poll.h"
+#include "model/ui/editor_frame.h"
+
+#include <QAbstractScrollArea>
+#include <QSet>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ControllerLink;
+class QCheckBox;
+class QHeaderView;
+class QLineEdit;
+class QListWidget;
+class QStandardItemModel;
+class QTimer;
+class TEditorTI;
+class TEditorTU;
+class TFrameParams;
+class TParams;
+class TreeNode;
+struct ModelContext;
+
+// What the list frames need from the program.
+struct ListFrameServices {
+  ModelContext& ctx;
+  ControllerLink* link = nullptr;      // live values; none: the view cannot start
+  // Selects a tree node after the current event (the ТИ dialog's "go to groups").
+  std::function<void(TreeNode*)> selectNode;  // empty: ctx.tree.PostSelectNode
+  // Set while a command talks to the controller; the live view does not start
+  // then, and sets it itself while it runs.
+  bool* controllerBusy = nullptr;
+  TEditorTI* editorTI = nullptr;
+  TEditorTU* editorTU = nullptr;
+};
+
+// "TFrameTS", "TFrameTU", "TFrameTI", "TFrameTII", "TFrameTR", "TFrameMTS".
+void RegisterListFrames(FrameRegistry& frames, const ListFrameServices& services);
+
+// The rows: a virtual list box of 16-pixel rows that draws only what is visible.
+class TParamListBox : public QAbstractScrollArea {
+  Q_OBJECT
+public:
+  static constexpr int RowHeight = 16;
+  explicit TParamListBox(TFrameParams& frame);
+
+  TFrameParams& frame() const { return frame_; }
+  int topRow() const;
+  void setTopRow(int row);
+  int visibleRows() const;
+  // The row under a viewport point; -1 outside the rows.
+  int rowAt(const QPoint& pos) const;
+  void updateScrollRange();
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+private:
+  TFrameParams* sourceOf(const QDropEvent* event) const;
+  TFrameParams& frame_;
+  QPoint pressPos_;
+  bool pressed_ = false;
+};
+
+class TFrameParams : public TEditorFrame {
+  Q_OBJECT
+public:
+  static constexpr int HelpContext = 38;
+
+  TFrameParams(QWidget* parent, const QString& frameClass, TParams& list, const ListFrameServices& services);
+  ~TFrameParams() override;
+
+  void showFrom(TItem& item) override;
+
+  // The list shown, while the frame still has it.
+  TParams* Params() const;
+  ModelContext& ctx() const { return services_.ctx; }
+
+  QHeaderView* HeaderControl1 = nullptr;
+  TParamListBox* ListBox = nullptr;
+  QLineEdit* NameEdit = nullptr;
+  QCheckBox* ValueCheckBox = nullptr;
+  QTimer* Timer1 = nullptr;
+  QListWidget* SelectBoxTS = nullptr;
+  QListWidget* SelectBoxTI = nullptr;
+
+  int CurrentRow = -1;
+  int CurrentColumn = -1;
+  const LivePoll& livePoll() const { return poll_; }
+
+  // The header's columns, in order.
+  const std::vector<ColumnSpec>& columns() const { return columns_; }
+  // Left and right edge of a column in the rows' viewport; an empty range for a missing one.
+  std::pair<int, int> columnSpan(ListColumn column) const;
+  ListColumn columnAt(int x) const;
+  // The list box's marked row (the drop of the storage's empty row goes there).
+  int itemIndex() const { return itemIndex_; }
+  void setItemIndex(int row);
+
+  // A press of the left button on a row, in a column, with modifiers held.
+  void rowPressed(int row, ListColumn column, Qt::KeyboardModifiers modifiers);
+  // A press elsewhere, or with another button: the selection goes.
+  void clearPressed();
+  void rowDoubleClicked(int row, ListColumn column);
+
+  virtual void BeginEditName();
+  virtual NameCommit EndEditName();
+  void chooseType(int position);   // the type choice closes on an entry
+  void chooseGroup(int entry);     // the group choice closes on an entry
+
+  // Drag and drop: whether a drag may start on a row, whether this frame
+  // takes a drop from a source frame, and the drop itself.
+  bool canStartDrag(int row) const;
+  void startDrag();
+  bool acceptsDrop(const TFrameParams* source) const;
+  void dropFrom(const TFrameParams* source, int row);
+
+  // Live values: what checking and unchecking the box does, and one tick.
+  void setLiveView(bool on);
+  void liveTick();
+
+  // The free-signal shading of a storage frame: whether row's name is held
+  // by the current reference list of the same kind.
+  bool shadesFree() const { return shadeFree_; }
+  bool heldByCurrent(const QString& name) const { return held_.contains(name); }
+
+protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  // Counts the waits in progress; a deletion asked for meanwhile comes after.
+  class WaitGuard;
+  friend class WaitGuard;
+  void addColumns(const TParams& list);
+  void refreshLists();
+  void openTypeChoice(int row);
+  void openGroupChoice(int row);
+  void editTi(int row);
+  void editTu(int row);
+  void updateCaption();
+  void stopLiveView();
+  QRect rowRect(int row) const;
+
+  ListFrameServices services_;
+  QStandardItemModel* headerModel_ = nullptr;
+  std::vector<ColumnSpec> columns_;
+  LivePoll poll_;
+  int itemIndex_ = -1;
+  int waits_ = 0;
+  bool deletePending_ = false;
+  bool ending_ = false;
+  bool shadeFree_ = false;
+  QSet<QString> held_;
+};
