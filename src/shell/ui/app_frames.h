@@ -7,10 +7,13 @@
 struct AppContext;
 class FrameRegistry;
 class TFrame1Widget;
+class QWidget;
 
 struct AppFrameServices {
   AppContext& app;
   std::function<void()> identify;  // the controller frame's "Определить тип"
+  // The main window: the signal dialogs live as its children for the whole run.
+  QWidget* window = nullptr;
 };
 
 // Registers the editor frame of every item class.

@@ -113,7 +113,7 @@ TForm1::TForm1(AppContext& app, QWidget* parent)
   layout->addWidget(FramePanel, 1);
   setCentralWidget(central);
 
-  const AppFrameServices services{app_, [this] { DetectController(); }};
+  const AppFrameServices services{app_, [this] { DetectController(); }, this};
   RegisterAppFrames(frames_, services);
   Frame1 = new TFrame1Widget(app_.tree, frames_, FramePanel);
   fl->addWidget(Frame1);

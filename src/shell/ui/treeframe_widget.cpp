@@ -365,8 +365,11 @@ void TFrame1Widget::setStoragePanelWide(bool wide) {
   if (sizes.size() != 3) return;
   const int total = sizes[0] + sizes[1] + sizes[2];
   const int right = wide ? std::max(sizes[2], 440) : std::min(sizes[2], 120);
-  const int middle = std::max(100, total - sizes[0] - right);
-  Splitter->setSizes({sizes[0], middle, right});
+  // The editor frame keeps a usable width: the tree gives way first.
+  int tree = sizes[0];
+  if (total - tree - right < 300) tree = std::max(140, total - right - 300);
+  const int middle = std::max(100, total - tree - right);
+  Splitter->setSizes({tree, middle, right});
 }
 
 void TFrame1Widget::setWaitCursor(bool on) {
