@@ -4,6 +4,7 @@
 #include "link/controller_link.h"
 #include "model/boxes.h"
 #include "support/controller_sim.h"
+#include "support/sim_link.h"
 #include "support/link_transfer.h"
 
 #include <QCoreApplication>
@@ -26,13 +27,7 @@ void BM_FileRoundTrip(benchmark::State& state) {
   sim.users.insert(QStringLiteral("admin"), QStringLiteral("xyz"));
   Boxes boxes(nullptr, QStringLiteral("Velto"));
   ControllerLink link(boxes);
-  LinkSettings& s = link.Settings();
-  s.LinkMode = 1;
-  s.SelfIP = {127, 0, 0, 1};
-  s.DestIP = {127, 0, 0, 1};
-  s.LocalPort = 0;
-  s.RemotePort = sim.udpPort();
-  link.SetAddressSource([] { return QList<IPv4>{{127, 0, 0, 1}}; });
+  ConnectLinkToSim(link, sim, 2000);
   if (!link.OpenControllerLink()) {
     state.SkipWithError("cannot open the link");
     return;

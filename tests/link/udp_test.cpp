@@ -2,6 +2,7 @@
 #include "link/controller_link.h"
 #include "model/boxes.h"
 #include "support/controller_sim.h"
+#include "support/sim_link.h"
 #include "support/link_transfer.h"
 #include "support/recording_boxes.h"
 
@@ -25,15 +26,7 @@ ControllerIdent identityOf(uint8_t type, uint8_t major, uint8_t minor) {
 class Udp : public ::testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(sim.listenUdp(QHostAddress::LocalHost, 0));
-    LinkSettings& s = link.Settings();
-    s.LinkMode = 1;
-    s.SelfIP = {127, 0, 0, 1};
-    s.DestIP = {127, 0, 0, 1};
-    s.LocalPort = 0;  // any free port; the controller side is fixed
-    s.RemotePort = sim.udpPort();
-    s.UdpReplyTimeout = 100;
-    link.SetAddressSource([] { return QList<IPv4>{{127, 0, 0, 1}}; });
+    ASSERT_TRUE(ConnectLinkToSim(link, sim));
     ASSERT_TRUE(link.OpenControllerLink()) << link.OpenError().toStdString();
   }
 

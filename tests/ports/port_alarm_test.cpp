@@ -3,6 +3,7 @@
 #include "link/controller_link.h"
 #include "ports_fixture.h"
 #include "support/controller_sim.h"
+#include "support/sim_link.h"
 
 #include <QByteArray>
 
@@ -204,15 +205,7 @@ namespace {
 class LastKey : public ::testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(sim.listenUdp(QHostAddress::LocalHost, 0));
-    LinkSettings& s = link.Settings();
-    s.LinkMode = 1;
-    s.SelfIP = {127, 0, 0, 1};
-    s.DestIP = {127, 0, 0, 1};
-    s.LocalPort = 0;
-    s.RemotePort = sim.udpPort();
-    s.UdpReplyTimeout = 100;
-    link.SetAddressSource([] { return QList<IPv4>{{127, 0, 0, 1}}; });
+    ASSERT_TRUE(ConnectLinkToSim(link, sim));
   }
 
   RecordingBoxes rec;

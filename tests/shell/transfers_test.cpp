@@ -5,6 +5,7 @@
 #include "shell/transfers.h"
 #include "shell_fixture.h"
 #include "support/controller_sim.h"
+#include "support/sim_link.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -26,16 +27,8 @@ protected:
     RegisterShellItems(app.registry);
     RegisterStubPorts(app.registry);
     app.tree.CreateTree();
-    EXPECT_TRUE(sim.listenUdp(QHostAddress::LocalHost, 0));
+    EXPECT_TRUE(ConnectLinkToSim(app.link, sim));
     sim.identity = identity(18, 2, 5);
-    LinkSettings& s = app.link.Settings();
-    s.LinkMode = 1;
-    s.SelfIP = {127, 0, 0, 1};
-    s.DestIP = {127, 0, 0, 1};
-    s.LocalPort = 0;
-    s.RemotePort = sim.udpPort();
-    s.UdpReplyTimeout = 100;
-    app.link.SetAddressSource([] { return QList<IPv4>{{127, 0, 0, 1}}; });
     app.link.LoggedIn = true;
     transfers.SettlingMs = 0;
   }

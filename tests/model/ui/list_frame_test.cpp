@@ -3,6 +3,7 @@
 #include "link/controller_link.h"
 #include "list_fixture.h"
 #include "support/controller_sim.h"
+#include "support/sim_link.h"
 #include "support/ui_helpers.h"
 
 #include <QCheckBox>
@@ -307,15 +308,7 @@ namespace {
 class LiveUi : public ListUi {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(sim.listenUdp(QHostAddress::LocalHost, 0));
-    LinkSettings& s = link.Settings();
-    s.LinkMode = 1;
-    s.SelfIP = {127, 0, 0, 1};
-    s.DestIP = {127, 0, 0, 1};
-    s.LocalPort = 0;
-    s.RemotePort = sim.udpPort();
-    s.UdpReplyTimeout = 100;
-    link.SetAddressSource([] { return QList<IPv4>{{127, 0, 0, 1}}; });
+    ASSERT_TRUE(ConnectLinkToSim(link, sim));
     services.link = &link;
     for (int i = 0; i < 3; ++i) sim.values[uint16_t(0x4000 + i)] = std::bit_cast<uint32_t>(float(i) + 0.5f);
   }

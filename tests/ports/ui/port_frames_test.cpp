@@ -7,6 +7,7 @@
 #include "ports_fixture.h"
 #include "shell/ui/treeframe_widget.h"
 #include "support/controller_sim.h"
+#include "support/sim_link.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,15 +38,7 @@ protected:
   void leave() { frame.SelectNode(root()); }
   QSpinBox* spin(TEditorFrame* f, const char* name) { return f->component<QSpinBox>(QString::fromLatin1(name)); }
   void connectToSim() {
-    ASSERT_TRUE(sim.listenUdp(QHostAddress::LocalHost, 0));
-    LinkSettings& s = link.Settings();
-    s.LinkMode = 1;
-    s.SelfIP = {127, 0, 0, 1};
-    s.DestIP = {127, 0, 0, 1};
-    s.LocalPort = 0;
-    s.RemotePort = sim.udpPort();
-    s.UdpReplyTimeout = 100;
-    link.SetAddressSource([] { return QList<IPv4>{{127, 0, 0, 1}}; });
+    ASSERT_TRUE(ConnectLinkToSim(link, sim));
     sim.memory.insert(0, QByteArray(161, '\0') + QByteArray::fromHex("01020304"));
   }
   QString keyText(TPortAlarmFrame* f, int row) {

@@ -11,6 +11,7 @@
 #include "shell/ui/treeframe_widget.h"
 #include "shell_fixture.h"
 #include "support/controller_sim.h"
+#include "support/sim_link.h"
 #include "support/ui_helpers.h"
 
 #include <QCheckBox>
@@ -219,14 +220,7 @@ TEST_F(BoardFrames, FirmwareOneHidesTheTableButKeepsIt) {
 
 TEST_F(BoardFrames, ProgramModeAsksThenOpensSendsAndCloses) {
   ControllerSim sim;
-  ASSERT_TRUE(sim.listenUdp(QHostAddress::LocalHost, 0));
-  LinkSettings& s = link.Settings();
-  s.LinkMode = 1;
-  s.SelfIP = {127, 0, 0, 1};
-  s.DestIP = {127, 0, 0, 1};
-  s.LocalPort = 0;
-  s.RemotePort = sim.udpPort();
-  link.SetAddressSource([] { return QList<IPv4>{{127, 0, 0, 1}}; });
+  ASSERT_TRUE(ConnectLinkToSim(link, sim, 2000));
   TProcFrame* f = open<TProcFrame>(&processor());
 
   boxes.answer(mrCancel);
