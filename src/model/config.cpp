@@ -3,25 +3,10 @@
 #include "model/boxes.h"
 #include "model/image_buffer.h"
 #include "platform/codec.h"
+#include "platform/le_bytes.h"
 
 #include <cstring>
 
-namespace {
-
-uint16_t rd16(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-uint32_t rd32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-void wr16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
-void wr32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-
-}  // namespace
 
 TConfig::TConfig(ImageBuffer& image, Boxes& boxes) : image_(image), boxes_(boxes) {}
 
@@ -50,9 +35,9 @@ bool TConfig::room(int bytes) {
 void TConfig::BeginGroup(uint16_t tag) {
   if (!room(HeaderSize)) return;
   uint8_t* p = image_.data() + Pos;
-  wr16(p, GroupMarker);
-  wr16(p + 2, tag);
-  wr32(p + 4, HeaderSize);
+  PutU16(p, GroupMarker);
+  PutU16(p + 2, tag);
+  PutU32(p + 4, HeaderSize);
   Pos += HeaderSize;
 }
 
@@ -62,24 +47,24 @@ void TConfig::WriteField(uint16_t tag, uint32_t size, const void* data) {
     return;
   }
   uint8_t* p = image_.data() + Pos;
-  wr16(p, FieldMarker);
-  wr16(p + 2, tag);
-  wr32(p + 4, size + HeaderSize);
+  PutU16(p, FieldMarker);
+  PutU16(p + 2, tag);
+  PutU32(p + 4, size + HeaderSize);
   if (size) std::memcpy(p + HeaderSize, data, size);
   Pos += HeaderSize + int(size);
 }
 
 void TConfig::EndGroup(int start) {
   if (overflow_ || start < 0 || start > limit_ - HeaderSize || Pos < start) return;
-  wr32(image_.data() + start + 4, uint32_t(Pos - start));
+  PutU32(image_.data() + start + 4, uint32_t(Pos - start));
 }
 
 bool TConfig::recordAt(int pos, uint16_t& marker, uint16_t& tag, uint32_t& length) {
   if (pos < 0 || pos > end_ - HeaderSize) return false;
   const uint8_t* p = image_.data() + pos;
-  marker = rd16(p);
-  tag = rd16(p + 2);
-  length = rd32(p + 4);
+  marker = GetU16(p);
+  tag = GetU16(p + 2);
+  length = GetU32(p + 4);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include "model/context.h"
 #include "model/item.h"
 #include "platform/codec.h"
+#include "platform/le_bytes.h"
 #include "platform/safefile.h"
 
 #include <QDir>
@@ -20,17 +21,6 @@ const QString SignatureErrorText = QStringLiteral("Ошибка сигнатур
 const QString TypeErrorText = QStringLiteral("Ошибка типа контроллера");
 const QString ChecksumErrorText = QStringLiteral("Ошибка контрольной суммы FLASH");
 
-uint32_t rd32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-uint16_t rd16(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-void wr32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 // Writes text (Latin only) padded with blanks or cut to width bytes.
 void putText(uint8_t* p, const QByteArray& text, int width) {
@@ -62,9 +52,9 @@ QString shownBytes(const uint8_t* p, int n) {
 bool recordsIntact(const uint8_t* data, int pos, int end) {
   while (pos < end) {
     if (pos > end - 8) return false;
-    const uint16_t marker = rd16(data + pos);
-    const uint16_t tag = rd16(data + pos + 2);
-    const uint32_t len = rd32(data + pos + 4);
+    const uint16_t marker = GetU16(data + pos);
+    const uint16_t tag = GetU16(data + pos + 2);
+    const uint32_t len = GetU32(data + pos + 4);
     if (marker == 0 && tag == 0 && len == 0) return true;
     if (len < 8 || len > uint32_t(end - pos)) return false;
     pos += marker == 0xFFF1 ? 8 : int(len);
@@ -95,7 +85,7 @@ bool CalcCheckSum(uint8_t* buffer, int size, int mode) {
     std::memcpy(buffer + size - 2, &sum, 2);
     return true;
   }
-  return rd16(buffer + size - 2) == sum;
+  return GetU16(buffer + size - 2) == sum;
 }
 
 QString HeaderFileName(const QString& configFileName, const QString& controllerFileName) {
@@ -122,7 +112,7 @@ bool BuildImage(ModelContext& ctx, IConfigurationRoot& root, const QString& head
   putText(b + TimeOffset, QString::asprintf("Time:%02d:%02d:%02d   ", t.hour(), t.minute(), t.second()).toLatin1(), 16);
   putText(b + DataOffset, "Data:", 12);
   std::memcpy(b + StartMarkOffset, StartMark, 16);
-  wr32(b + RecordOffsetField, RecordsStart);
+  PutU32(b + RecordOffsetField, RecordsStart);
 
   ctx.SaveAborted = false;
   ctx.config.StartWrite(RecordsStart, RecordsLimit);
@@ -142,7 +132,7 @@ bool BuildImage(ModelContext& ctx, IConfigurationRoot& root, const QString& head
 
   const int size = (end / 16 + 1) * 16 + TailSize;
   putText(b + SizeTextOffset, QString::asprintf("Size:%-7d", size).toLatin1(), 12);
-  wr32(b + SizeOffset, uint32_t(size));
+  PutU32(b + SizeOffset, uint32_t(size));
   ctx.ConfigImageSize = size;
   CalcCheckSum(b, size, 1);
   return true;
@@ -168,8 +158,8 @@ bool ParseImage(ModelContext& ctx, IConfigurationRoot& root, int bytesRead, cons
   // Size and record offset come from outside: both must describe bytes that
   // were actually read before anything is summed or walked.
   bool sane = n >= StartMarkOffset;
-  const uint32_t size = sane ? rd32(b + SizeOffset) : 0;
-  const uint32_t offset = sane ? rd32(b + RecordOffsetField) : 0;
+  const uint32_t size = sane ? GetU32(b + SizeOffset) : 0;
+  const uint32_t offset = sane ? GetU32(b + RecordOffsetField) : 0;
   sane = sane && size >= 32 && size % 16 == 0 && size <= uint32_t(n) && offset >= uint32_t(RecordsStart) &&
          offset <= size - TailSize;
   if (!sane || !CalcCheckSum(ctx.image.data(), int(size), 0)) {
