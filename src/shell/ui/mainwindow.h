@@ -6,8 +6,10 @@
 #include "model/ui/editor_frame.h"
 #include "platform/help_viewer.h"
 #include "shell/main_commands.h"
+#include "shell/transfers.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -18,7 +20,6 @@ class QToolBar;
 class QToolButton;
 struct AppContext;
 class TFrame1Widget;
-class Transfers;
 
 // The window's file dialogs: Qt's own (never the desktop's), made from DialogSpec.
 class QtFileDialogs : public IFileDialogs {
@@ -135,6 +136,8 @@ private:
   void applyBounds();
   void storeBounds();
   void updateVersionLabels();
+  // Runs a file command of the transfers; the controller file name follows it.
+  void runTransfer(const std::function<Transfers::Result(Transfers&)>& command);
   // The window that has the focus, or the modal dialog; never a popup.
   QWidget* activeForm() const;
   // Closes the active form as cancelled unless it is this window.

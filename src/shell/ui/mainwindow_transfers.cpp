@@ -9,20 +9,19 @@
 #include <QApplication>
 #include <QMessageBox>
 
-namespace {
-
-// Only a command that completed ends with the beep; a declined, cancelled or
-// failed one has said (or the user has chosen) what happened.
-void finish(AppContext& app, Transfers::Result r) {
-  if (r == Transfers::Result::Done) app.model.boxes.Beep();
-}
-
-}  // namespace
-
 Transfers& TForm1::transfers() {
   if (!transfers_)
     transfers_ = std::make_unique<Transfers>(app_, [this] { return Login(this, app_); });
   return *transfers_;
+}
+
+void TForm1::runTransfer(const std::function<Transfers::Result(Transfers&)>& command) {
+  Transfers& t = transfers();
+  const Transfers::Result r = command(t);
+  commands_.ControllerFileName = t.ControllerFileName;
+  // Only a command that completed ends with the beep; a declined, cancelled
+  // or failed one has said (or the user has chosen) what happened.
+  if (r == Transfers::Result::Done) app_.model.boxes.Beep();
 }
 
 void TForm1::ReadConfClick() {
@@ -33,11 +32,8 @@ void TForm1::ReadConfClick() {
 }
 
 void TForm1::WriteConfClick() {
-  Transfers& t = transfers();
-  t.DiskFileName = commands_.ConfigFileName;
-  const auto r = t.WriteConf();
-  commands_.ControllerFileName = t.ControllerFileName;
-  finish(app_, r);
+  transfers().DiskFileName = commands_.ConfigFileName;
+  runTransfer([](Transfers& t) { return t.WriteConf(); });
 }
 
 void TForm1::WriteProgExecute() {
@@ -45,29 +41,20 @@ void TForm1::WriteProgExecute() {
   const QString path = commands_.dialogs().run(FileDialogId::OpenDialog3, start);
   if (path.isEmpty()) return;
   commands_.ProgFileName = path;
-  Transfers& t = transfers();
-  const auto r = t.WriteProg(path);
-  commands_.ControllerFileName = t.ControllerFileName;
-  finish(app_, r);
+  runTransfer([&](Transfers& t) { return t.WriteProg(path); });
 }
 
 void TForm1::ReadAutoExecute() {
   const QString path = commands_.dialogs().run(FileDialogId::SaveDialog2, commands_.AutoFileName);
   if (path.isEmpty()) return;
-  Transfers& t = transfers();
-  const auto r = t.ReadAuto(path);
-  commands_.ControllerFileName = t.ControllerFileName;
-  finish(app_, r);
+  runTransfer([&](Transfers& t) { return t.ReadAuto(path); });
 }
 
 void TForm1::WriteAutoExecute() {
   const QString path = commands_.dialogs().run(FileDialogId::OpenDialog2, commands_.AutoFileName);
   if (path.isEmpty()) return;
   commands_.AutoFileName = path;
-  Transfers& t = transfers();
-  const auto r = t.WriteAuto(path);
-  commands_.ControllerFileName = t.ControllerFileName;
-  finish(app_, r);
+  runTransfer([&](Transfers& t) { return t.WriteAuto(path); });
 }
 
 void TForm1::WritePswrdExecute() {
@@ -75,10 +62,7 @@ void TForm1::WritePswrdExecute() {
   const QString path = commands_.dialogs().run(FileDialogId::OpenDialog4, start);
   if (path.isEmpty()) return;
   commands_.KeyFileName = path;
-  Transfers& t = transfers();
-  const auto r = t.WritePswrd(path);
-  commands_.ControllerFileName = t.ControllerFileName;
-  finish(app_, r);
+  runTransfer([&](Transfers& t) { return t.WritePswrd(path); });
 }
 
 void TForm1::RebootClick() { transfers().Reboot(); }
