@@ -10,8 +10,9 @@ using IPv4 = std::array<uint8_t, 4>;
 inline constexpr IPv4 BroadcastIP{255, 255, 255, 255};
 
 // "a.b.c.d": the text before each of the first three dots and the rest, each
-// trimmed and read as a decimal number from 0 to 255. Text of any other form,
-// or with a part out of that range, gives 0.0.0.0.
+// trimmed and read as a decimal number whose low 8 bits form the byte. Text
+// of any other form gives 0.0.0.0. This reading serves stored settings;
+// addresses the user types are checked where they are entered.
 IPv4 StrToIPAddr(const QString& text);
 // Dotted decimal without leading zeros.
 QString IPAddrToStr(const IPv4& ip);

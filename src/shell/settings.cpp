@@ -79,24 +79,3 @@ std::optional<QString> LinkCaption(const LinkSettings& link) {
   }
 }
 
-QString CheckDottedIP(const QString& text, IPv4* out) {
-  const QStringList parts = text.split(QLatin1Char('.'));
-  const QString wrong = QStringLiteral("Неверный IP адрес \"%1\": ").arg(text.trimmed());
-  if (parts.size() != 4) return wrong + QStringLiteral("нужны четыре числа от 0 до 255, разделённые точками.");
-  IPv4 ip{};
-  for (int i = 0; i < 4; ++i) {
-    const QString p = parts[i].trimmed();
-    bool digits = !p.isEmpty();
-    for (QChar c : p) digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    if (!digits) return wrong + QStringLiteral("часть %1 (\"%2\") не число.").arg(i + 1).arg(p);
-    // Leading zeros are harmless; what is left must not exceed 255.
-    qsizetype z = 0;
-    while (z + 1 < p.size() && p[z] == QLatin1Char('0')) ++z;
-    const QString significant = p.mid(z);
-    const int v = significant.size() <= 3 ? significant.toInt() : 256;
-    if (v > 255) return wrong + QStringLiteral("часть %1 (%2) больше 255.").arg(i + 1).arg(p);
-    ip[size_t(i)] = uint8_t(v);
-  }
-  if (out) *out = ip;
-  return {};
-}

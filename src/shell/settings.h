@@ -52,11 +52,6 @@ void WriteProgramSettings(IniFile& ini, const ProgramSettings& in, const LinkSet
 // "<caption>.  IP=a.b.c.d"; nothing for any other link mode.
 std::optional<QString> LinkCaption(const LinkSettings& link);
 
-// A dotted address typed by the user: four decimal numbers of 0 to 255
-// joined by dots (blanks around a number are allowed). Returns an empty
-// string and sets *out when valid, else a Russian text saying what is wrong.
-QString CheckDottedIP(const QString& text, IPv4* out = nullptr);
-
 // The folder part of a path, up to and including its last separator.
 QString FolderOf(const QString& path);
 // Whether a path names a file (not only a folder).

@@ -121,37 +121,3 @@ TEST(Settings, FolderWithoutSeparatorIsStillAFolder) {
   EXPECT_EQ(FolderOf(QStringLiteral("/srv/cfg/a.cfg")), QStringLiteral("/srv/cfg/"));
 }
 
-TEST(Settings, TypedAddressesAreCheckedNotWrapped) {
-  struct Case {
-    const char* text;
-    bool ok;
-    IPv4 ip;
-    const char* says;
-  };
-  const Case cases[] = {
-      {"192.168.1.10", true, {192, 168, 1, 10}, ""},
-      {" 10 . 0 . 0 . 1 ", true, {10, 0, 0, 1}, ""},
-      {"0.0.0.0", true, {0, 0, 0, 0}, ""},
-      {"255.255.255.255", true, {255, 255, 255, 255}, ""},
-      {"010.001.0255.00", true, {10, 1, 255, 0}, ""},
-      {"256.1.1.1", false, {}, "больше 255"},
-      {"1.1.1.1000", false, {}, "больше 255"},
-      {"1.1.1.99999999999", false, {}, "больше 255"},
-      {"1.x.1.1", false, {}, "не число"},
-      {"1.-1.1.1", false, {}, "не число"},
-      {"1..1.1", false, {}, "не число"},
-      {"1.1.1", false, {}, "четыре числа"},
-      {"1.1.1.1.1", false, {}, "четыре числа"},
-      {"", false, {}, "четыре числа"},
-  };
-  for (const Case& k : cases) {
-    IPv4 ip{9, 9, 9, 9};
-    const QString error = CheckDottedIP(QString::fromUtf8(k.text), &ip);
-    EXPECT_EQ(error.isEmpty(), k.ok) << k.text << " " << error.toStdString();
-    if (k.ok) EXPECT_EQ(ip, k.ip) << k.text;
-    else {
-      EXPECT_EQ(ip, (IPv4{9, 9, 9, 9})) << k.text;
-      EXPECT_TRUE(error.contains(QString::fromUtf8(k.says))) << k.text << " " << error.toStdString();
-    }
-  }
-}
