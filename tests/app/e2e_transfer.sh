@@ -36,7 +36,8 @@ fi
 work=$2
 sim=$3
 export XDG_RUNTIME_DIR=$work/run
-# No session bus: the password store answers "unavailable" at once.
+# No session bus: the login must not touch the desktop's own password store
+# (it answers "unavailable" at once).
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/run/no-bus
 # Tests elsewhere run offscreen; this one needs the X display.
 export QT_QPA_PLATFORM=xcb
