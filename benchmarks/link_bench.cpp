@@ -6,10 +6,9 @@
 #include "support/controller_sim.h"
 #include "support/sim_link.h"
 #include "support/link_transfer.h"
+#include "udp_ping_pong.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QUdpSocket>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -45,36 +44,7 @@ void BM_FileRoundTrip(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 2 * int64_t(FileSize));
 }
 
-void BM_BarePingPong(benchmark::State& state) {
-  QUdpSocket pc, rtu;
-  if (!pc.bind(QHostAddress::LocalHost, 0) || !rtu.bind(QHostAddress::LocalHost, 0)) {
-    state.SkipWithError("cannot bind");
-    return;
-  }
-  QObject::connect(&rtu, &QUdpSocket::readyRead, [&] {
-    while (rtu.hasPendingDatagrams()) {
-      QHostAddress from;
-      quint16 port = 0;
-      char buf[256];
-      const qint64 n = rtu.readDatagram(buf, sizeof buf, &from, &port);
-      if (n > 0) rtu.writeDatagram(buf, n, from, port);
-    }
-  });
-  const QByteArray ping(163, 'p');
-  char buf[256];
-  for (auto _ : state) {
-    for (int i = 0; i < Exchanges; ++i) {
-      QEventLoop loop;
-      QObject::connect(&pc, &QUdpSocket::readyRead, &loop, [&] {
-        while (pc.hasPendingDatagrams()) pc.readDatagram(buf, sizeof buf);
-        loop.quit();
-      });
-      pc.writeDatagram(ping, QHostAddress::LocalHost, rtu.localPort());
-      loop.exec();
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * Exchanges);
-}
+void BM_BarePingPong(benchmark::State& state) { RunBarePingPong(state, Exchanges); }
 
 }  // namespace
 

@@ -209,6 +209,8 @@ QByteArray ControllerSim::reply(const QByteArray& q, const Faults& f) {
         if (f.longCount) data.append('\0');
       }
       if (f.status >= 0) status = uint16_t(f.status);
+      if (status == 0 && fileServed && uint64_t(offset) + size >= uint64_t(files.value(name).size()))
+        fileServed(name);
       r = QByteArray(4, 0);
       put16(r, 1, status);
       r[3] = char(data.size());
@@ -240,6 +242,7 @@ QByteArray ControllerSim::reply(const QByteArray& q, const Faults& f) {
               status = fsError(39, 25);
             } else {
               files[name] = *it;
+              if (fileStored) fileStored(name);
             }
             pending_.erase(it);
           }

@@ -74,6 +74,10 @@ public:
   QMap<uint16_t, QByteArray> memory;  // area -> bytes from address 0
   QHash<uint16_t, uint32_t> values;
   Faults faults;
+  // Called once a written file is complete and stored.
+  std::function<void(const QString& name)> fileStored;
+  // Called when a read segment reaches the end of a file.
+  std::function<void(const QString& name)> fileServed;
 
   // --- What it saw -----------------------------------------------------------
   QList<QByteArray> frames;  // every frame received, sum byte included

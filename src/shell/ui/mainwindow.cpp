@@ -162,10 +162,13 @@ void TForm1::buildActions() {
   action(About, "About", QStringLiteral("О програме"), {}, &TForm1::ABOUTSClick);
 
   // A menu entry with a caption of its own runs its action and follows its state.
+  // It shows the action's key, but only the action answers it in the window:
+  // two shortcuts for one key in one window would both be ignored as ambiguous.
   auto entry = [](QMenu* menu, QAction* target, const char* name, const QString& caption) {
     QAction* a = menu->addAction(caption);
     a->setObjectName(QString::fromLatin1(name));
     a->setShortcut(target->shortcut());
+    a->setShortcutContext(Qt::WidgetShortcut);
     a->setEnabled(target->isEnabled());
     QObject::connect(a, &QAction::triggered, target, &QAction::trigger);
     QObject::connect(target, &QAction::changed, a, [a, target] { a->setEnabled(target->isEnabled()); });

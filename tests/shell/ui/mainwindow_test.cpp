@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -246,6 +247,25 @@ TEST_F(MainWindowTest, KeysSaveNewAndOpenThroughRealFiles) {
   EXPECT_EQ(dialogs.asked[1].first, FileDialogId::OpenDialog1);
   EXPECT_EQ(proc()->count(), 3);
   EXPECT_EQ(form->commands().ConfigFileName, path);
+}
+
+// The File menu shows the same keys as the window's actions; a key pressed in
+// the window must still reach the action (two shortcuts of one key in one
+// window are both ignored as ambiguous).
+TEST_F(MainWindowTest, EveryFunctionKeyReachesItsActionFromTheWindow) {
+  start();
+  showActive();
+  boxes.reset();  // the start-up link test's message
+  const std::pair<QAction*, Qt::Key> keys[] = {
+      {form->Save, Qt::Key_F2},     {form->Open, Qt::Key_F3},      {form->New, Qt::Key_F4},
+      {form->WriteConf, Qt::Key_F5}, {form->ReadConf, Qt::Key_F6}, {form->WriteProg, Qt::Key_F7},
+  };
+  for (const auto& [action, key] : keys) {
+    QSignalSpy triggered(action, &QAction::triggered);
+    QTest::keyClick(form.get(), key);  // dialogs cancel, the link to COM1 does not open
+    EXPECT_EQ(triggered.count(), 1) << action->objectName().toStdString();
+  }
+  EXPECT_TRUE(boxes.errors().isEmpty()) << boxes.errors().join('|').toStdString();
 }
 
 TEST_F(MainWindowTest, SaveAsUsesQtsOwnDialogInTheFolderOfTheSettings) {

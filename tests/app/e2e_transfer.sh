@@ -1,0 +1,208 @@
+#!/usr/bin/env bash
+# The real program against the simulated controller, both on UDP port 208 of
+# the loopback network (the program on 127.0.0.1, the controller on
+# 127.0.0.2), under a virtual X display and driven by xdotool:
+#   F2 saves the new configuration as A;
+#   F5 writes it to the controller (question, then the login dialog), and the
+#      controller's "Vel3307.cfg" must hold A's records;
+#   F6 reads it back without asking for the login again, and F2 then saves
+#      the tree read to A anew: the same records again;
+#   Alt+X closes the program.
+# Port 208 needs the right to bind it; without it the test is skipped (77).
+#   e2e_transfer.sh <velto binary> <velto_sim binary>
+set -euo pipefail
+
+Login=operator
+Password=Sekret-7
+
+if [ "${1:-}" != --inside ]; then
+  bin=$(readlink -f "$1")
+  sim=$(readlink -f "$2")
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  mkdir -p "$work/prog" "$work/cfg" "$work/run" "$work/store"
+  chmod 700 "$work/run"
+  # The program's folder is the one its binary lies in.
+  cp "$bin" "$work/prog/velto"
+  printf '[Link]\r\nMode=1\r\nSelfIP=127.0.0.1\r\nDestIP=127.0.0.2\r\n[Progs]\r\nDirConf=%s/cfg/\r\n[Key]\r\nSavePassword=0\r\n' \
+    "$work" >"$work/prog/Velto.ini"
+  set +e
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside "$work" "$sim"
+  rc=$?
+  set -e
+  exit $rc
+fi
+
+work=$2
+sim=$3
+export XDG_RUNTIME_DIR=$work/run
+# No session bus: the login must not touch the desktop's own password store
+# (it answers "unavailable" at once).
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/run/no-bus
+# Tests elsewhere run offscreen; this one needs the X display.
+export QT_QPA_PLATFORM=xcb
+pid=
+simpid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  [ -n "$simpid" ] && kill "$simpid" 2>/dev/null || true
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  [ -f "$work/log" ] && sed 's/^/  velto: /' "$work/log" >&2
+  [ -f "$work/sim.log" ] && sed 's/^/  /' "$work/sim.log" >&2
+  exit 1
+}
+
+# --- The controller ---------------------------------------------------------
+"$sim" --listen 127.0.0.2:208 --type 18 --firmware 2.5 --user "$Login=$Password" --store "$work/store" \
+  >"$work/sim.log" 2>&1 &
+simpid=$!
+for _ in $(seq 100); do
+  grep -q 'listening on' "$work/sim.log" 2>/dev/null && break
+  if ! kill -0 "$simpid" 2>/dev/null; then
+    set +e
+    wait "$simpid"
+    rc=$?
+    set -e
+    simpid=
+    if [ "$rc" = 77 ]; then
+      echo "SKIP: the simulated controller cannot bind UDP 127.0.0.2:208 (needs root or CAP_NET_BIND_SERVICE)"
+      sed 's/^/  /' "$work/sim.log"
+      exit 77
+    fi
+    fail "the simulated controller ended with $rc"
+  fi
+  sleep 0.05
+done
+grep -q 'listening on' "$work/sim.log" || fail "the simulated controller did not start"
+
+# --- The program ------------------------------------------------------------
+cd "$work/prog"
+./velto >"$work/log" 2>&1 &
+pid=$!
+
+# Error boxes are closed with Enter and remembered, so that the test goes on
+# and a failure can say that the program complained.
+dismiss_boxes() {
+  local box
+  for box in $(xdotool search --onlyvisible --name '^Velto - Ошибка$' 2>/dev/null); do
+    echo "$box" >>"$work/errors"
+    xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
+  done
+}
+
+# Polls until `cmd` prints something, for at most $1 seconds.
+wait_for() {
+  local seconds=$1; shift
+  local end=$((SECONDS + seconds)) out
+  while [ $SECONDS -lt $end ]; do
+    dismiss_boxes
+    out=$("$@" 2>/dev/null | head -n 1) || true
+    if [ -n "$out" ]; then echo "$out"; return 0; fi
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+window() { xdotool search --onlyvisible --name "$1"; }
+# Whether the program's socket on 127.0.0.1:208 is gone (the link is open only during a command).
+link_closed() { grep -q ' 0100007F:00D0 ' /proc/net/udp || echo closed; }
+errors() { [ -s "$work/errors" ] && echo " (the program showed $(wc -l <"$work/errors") error box(es))" || true; }
+
+# Two images hold the same configuration when they differ at most in the file
+# name (0x20..0x2F), the date and time (0x30..0x4F) and the checksum (the last
+# two bytes).
+same_records() {  # <a> <b>
+  local a=$1 b=$2 size diffs
+  size=$(stat -c %s "$a")
+  [ "$size" = "$(stat -c %s "$b")" ] || { echo "sizes $size and $(stat -c %s "$b")"; return 1; }
+  diffs=$(cmp -l "$a" "$b" | awk -v n="$size" '$1 <= 32 || ($1 > 80 && $1 <= n - 2) { print $1 - 1 }' | head -n 5)
+  [ -z "$diffs" ] || { echo "bytes differ at offsets $(echo $diffs)"; return 1; }
+}
+
+main=$(wait_for 20 window '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.2$') ||
+  fail "the main window did not appear"
+
+# --- F2: the new configuration as A -------------------------------------------
+xdotool windowfocus --sync "$main"
+xdotool key F2
+dialog=$(wait_for 10 window '^Сохранить как$') || fail "F2 did not ask for a file name"
+xdotool windowfocus --sync "$dialog"
+sleep 0.3
+xdotool type --delay 20 "a"
+xdotool key Return
+A=$work/cfg/a.cfg
+# Written through a temporary file and a rename: once there, it is whole.
+wait_for 10 find "$A" -size +0 >/dev/null || fail "F2 wrote no $A$(errors)"
+cp "$A" "$work/a0.cfg"
+
+# --- F5: write it to the controller -------------------------------------------
+dismiss_boxes
+xdotool windowfocus --sync "$main"
+xdotool key F5
+question=$(wait_for 10 window '^Velto - Запрос$') || fail "F5 did not ask before writing$(errors)"
+xdotool windowfocus --sync "$question"
+xdotool key Return  # "Да"
+form=$(wait_for 10 window '^Идентификация пользователя$') || fail "F5 did not ask for the login$(errors)"
+xdotool windowfocus --sync "$form"
+sleep 0.2
+# The login edit has the focus and holds "admin": replace it, then the password.
+xdotool key ctrl+a
+xdotool type --delay 10 "$Login"
+xdotool key Tab
+xdotool type --delay 10 "$Password"
+xdotool key Return
+stored=$work/store/Vel3307.cfg
+wait_for 15 grep -m1 'stored Vel3307.cfg' "$work/sim.log" >/dev/null ||
+  fail "the controller did not get Vel3307.cfg$(errors)"
+[ -f "$stored" ] || fail "the controller did not keep $stored"
+why=$(same_records "$work/a0.cfg" "$stored") || fail "the controller's Vel3307.cfg is not A: $why"
+# The command ends by closing the link: then the next one may start.
+wait_for 10 link_closed >/dev/null || fail "the link stayed open after the write$(errors)"
+
+# --- F6: read it back, then F2 saves the tree read as A again -------------------
+xdotool windowfocus --sync "$main"
+xdotool key F6
+end=$((SECONDS + 15))
+until grep -q 'served Vel3307.cfg' "$work/sim.log"; do
+  [ $SECONDS -lt $end ] || fail "F6 did not read Vel3307.cfg$(errors)"
+  window '^Идентификация пользователя$' >/dev/null 2>&1 && fail "F6 asked for the login again"
+  kill -0 "$pid" 2>/dev/null || fail "the program ended"
+  dismiss_boxes
+  sleep 0.1
+done
+wait_for 10 link_closed >/dev/null || fail "the link stayed open after the read$(errors)"
+rm -f "$A"
+# F2 saves under the known name without asking; while the read still loads
+# the tree it is refused with a beep, so it is pressed until the file is there.
+end=$((SECONDS + 15))
+until [ -s "$A" ]; do
+  [ $SECONDS -lt $end ] || fail "F2 after the read wrote no $A$(errors)"
+  window '^Сохранить как$' >/dev/null 2>&1 && fail "F2 after the read asked for a file name"
+  kill -0 "$pid" 2>/dev/null || fail "the program ended"
+  dismiss_boxes
+  xdotool windowfocus --sync "$main" key F2 2>/dev/null || true
+  sleep 0.3
+done
+why=$(same_records "$work/a0.cfg" "$A") || fail "the configuration read back saves differently: $why"
+[ -s "$work/errors" ] && fail "the program showed error boxes$(errors)"
+
+# --- Alt+X ------------------------------------------------------------------------
+xdotool windowfocus --sync "$main"
+xdotool key alt+x
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; dismiss_boxes; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "Alt+X did not close the program"
+pid=
+
+# The controller writes its store on the way out: still the same file.
+kill -TERM "$simpid"
+set +e
+wait "$simpid"
+rc=$?
+set -e
+simpid=
+[ "$rc" = 0 ] || fail "the simulated controller ended with $rc"
+why=$(same_records "$work/a0.cfg" "$stored") || fail "the controller's store on exit: $why"
+echo "wrote A to the controller, read it back and saved the same records"
