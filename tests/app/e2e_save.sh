@@ -30,28 +30,7 @@ cd "$work/prog"
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
 
-# Error boxes (item classes that are not in this build yet) are closed with
-# Enter, so that whatever the build holds the test goes on.
-dismiss_boxes() {
-  local box
-  for box in $(xdotool search --onlyvisible --name '^Velto - Ошибка$' 2>/dev/null); do
-    xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
-  done
-}
-
-# Polls until `cmd` prints something, for at most $1 seconds.
-wait_for() {
-  local seconds=$1; shift
-  local end=$((SECONDS + seconds)) out
-  while [ $SECONDS -lt $end ]; do
-    dismiss_boxes
-    out=$("$@" 2>/dev/null | head -n 1) || true
-    if [ -n "$out" ]; then echo "$out"; return 0; fi
-    kill -0 $pid 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
 main=$(wait_for 20 xdotool search --onlyvisible --name '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.1$') ||
   fail "the main window did not appear"

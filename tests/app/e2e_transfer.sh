@@ -83,29 +83,7 @@ cd "$work/prog"
 ./velto >"$work/log" 2>&1 &
 pid=$!
 
-# Error boxes are closed with Enter and remembered, so that the test goes on
-# and a failure can say that the program complained.
-dismiss_boxes() {
-  local box
-  for box in $(xdotool search --onlyvisible --name '^Velto - Ошибка$' 2>/dev/null); do
-    echo "$box" >>"$work/errors"
-    xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
-  done
-}
-
-# Polls until `cmd` prints something, for at most $1 seconds.
-wait_for() {
-  local seconds=$1; shift
-  local end=$((SECONDS + seconds)) out
-  while [ $SECONDS -lt $end ]; do
-    dismiss_boxes
-    out=$("$@" 2>/dev/null | head -n 1) || true
-    if [ -n "$out" ]; then echo "$out"; return 0; fi
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 window() { xdotool search --onlyvisible --name "$1"; }
 # Whether the program's socket on 127.0.0.1:208 is gone (the link is open only during a command).
 link_closed() { grep -q ' 0100007F:00D0 ' /proc/net/udp || echo closed; }
