@@ -116,10 +116,7 @@ TFrame1::TFrame1(ModelContext& ctx, const ItemRegistry& registry, IFrameHost* ho
     : QObject(parent), ctx_(ctx), registry_(registry), host_(host), selection_(&ctx.tree), portMenu_(designedPortMenu()) {
   connect(&selection_, &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { onCurrentChanged(current); });
-  connect(&ctx.tree, &ConfigTree::selectNodeRequested, this, [this](TreeNode* n) {
-    Q_EMIT messageGotoNode(n);
-    SelectNode(n);
-  });
+  connect(&ctx.tree, &ConfigTree::selectNodeRequested, this, [this](TreeNode* n) { SelectNode(n); });
 }
 
 TFrame1::~TFrame1() {

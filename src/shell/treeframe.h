@@ -142,7 +142,6 @@ Q_SIGNALS:
   void progressChanged(int percent);
   // The controller's identity labels changed (model name, version, year).
   void identityChanged();
-  void messageGotoNode(TreeNode* node);
 
 private:
   void onCurrentChanged(const QModelIndex& current);
