@@ -223,6 +223,8 @@ void TFrame1::DeleteCurrent() {
     RebuildStorage();
     --busy_;
     ItemTreeChange(ctx_.tree.nodeOf(selection_.currentIndex()));
+    // The removed row took the highlight with it: mark the node whose frame is shown.
+    if (SelectedNode) SelectNode(SelectedNode);
   } else {
     TreeNode* parent = node->parent();
     SelectNode(parent);  // the deleted item reads its frame back and loses it
@@ -237,7 +239,10 @@ void TFrame1::DeleteCurrent() {
 
 void TFrame1::SelectNode(TreeNode* node) {
   const QModelIndex idx = ctx_.tree.indexOf(node);
-  if (selection_.currentIndex() == idx && SelectedNode == node) return;
+  if (selection_.currentIndex() == idx && SelectedNode == node) {
+    if (idx.isValid() && !selection_.isSelected(idx)) selection_.select(idx, QItemSelectionModel::ClearAndSelect);
+    return;
+  }
   if (selection_.currentIndex() == idx)
     ItemTreeChange(node);
   else
@@ -325,6 +330,8 @@ void TFrame1::ResetTree() {
   for (TreeNode* n = root ? root->getNext() : nullptr; n; n = n->getNext())
     if (TItem* item = n->data()) item->SetDefaults();
   if (controller_) controller_->ApplyModel();
+  // The root's frame was filled before the pass re-created the ports.
+  if (SelectedNode == root && ctx_.CurrentItem) ctx_.CurrentItem->ShowFrame();
 }
 
 void TFrame1::RebuildStorage() {

@@ -3,6 +3,7 @@
 #include "shell_fixture.h"
 
 #include <QCoreApplication>
+#include <functional>
 
 namespace {
 
@@ -144,6 +145,32 @@ TEST_F(ShellTest, DeletingADeviceSelectsItsPort) {
   frame.DeleteCurrent();
   EXPECT_EQ(frame.SelectedNode, p->Node);
   EXPECT_EQ(p->Node->count(), 0);
+}
+
+// After a delete the tree highlights exactly the node whose frame is shown.
+TEST_F(ShellTest, DeletingHighlightsTheNodeWhoseItemIsCurrent) {
+  StubPort* port = addPort(102, 3);
+  TreeNode* dev = ctx.tree.addChild(port->Node);
+  new StubPort(ctx, dev, 102);
+  struct Case {
+    const char* what;
+    std::function<TreeNode*()> node;
+  };
+  const Case cases[] = {
+      {"a board", [this] { return root()->child(1); }},
+      {"the last board", [this] { return root()->lastChild(); }},
+      {"a device", [dev] { return dev; }},
+      {"a port", [port] { return port->Node; }},
+  };
+  for (const Case& c : cases) {
+    frame.SelectNode(c.node());
+    frame.DeleteCurrent();
+    ASSERT_NE(frame.SelectedNode, nullptr) << c.what;
+    EXPECT_EQ(ctx.CurrentItem, frame.SelectedNode->data()) << c.what;
+    const QModelIndex shown = ctx.tree.indexOf(frame.SelectedNode);
+    EXPECT_EQ(frame.selectionModel()->currentIndex(), shown) << c.what;
+    EXPECT_EQ(frame.selectionModel()->selectedIndexes(), QModelIndexList{shown}) << c.what;
+  }
 }
 
 TEST_F(ShellTest, PostedGotoSelectsThePartnerAfterTheEvent) {

@@ -51,6 +51,13 @@ void BoxDialog::watchAll() {
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 }
 
+void BoxDialog::setText(const QString& text) {
+  QString shown = text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  Label1->setText(shown);
+}
+
 void BoxDialog::reject() { done(mrCancel); }
 
 bool BoxDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -119,14 +126,14 @@ void QtBoxDriver::beep() { QApplication::beep(); }
 void QtBoxDriver::errorBox(const QString& caption, const QString& text) {
   TErrorDlg dlg(parent_);
   dlg.setWindowTitle(caption);
-  dlg.Label1->setText(text);
+  dlg.setText(text);
   dlg.exec();
 }
 
 int QtBoxDriver::questionBox(const QString& caption, const QString& text, bool showCancel) {
   TYesNoDialog dlg(parent_);
   dlg.setWindowTitle(caption);
-  dlg.Label1->setText(text);
+  dlg.setText(text);
   dlg.setShowCancel(showCancel);
   return dlg.exec();
 }
@@ -134,7 +141,7 @@ int QtBoxDriver::questionBox(const QString& caption, const QString& text, bool s
 int QtBoxDriver::inputBox(const QString& caption, const QString& prompt, QString& text) {
   TfEdit dlg(parent_);
   dlg.setWindowTitle(caption);
-  dlg.Label1->setText(prompt);
+  dlg.setText(prompt);
   dlg.Edit1->setText(text);
   dlg.Edit1->selectAll();
   dlg.Edit1->setFocus();

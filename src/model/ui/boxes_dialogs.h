@@ -21,6 +21,8 @@ public:
   QLabel* Label1 = nullptr;
   QLabel* Icon = nullptr;
 
+  // The program's texts break lines with CR (or CR LF); the label breaks at LF.
+  void setText(const QString& text);
   void reject() override;
 
 protected:

@@ -58,6 +58,7 @@ void FillPresetCombo(QComboBox* box, const QString& text) {
 TEditorTI::TEditorTI(ModelContext& ctx, IniFile* settings, QWidget* parent)
     : QDialog(parent), ctx_(ctx), settings_(settings) {
   setObjectName(QStringLiteral("EditorTI"));
+  setProperty("helpContext", HelpContext);  // read by the main window's F1
   setModal(true);
   auto* layout = new QVBoxLayout(this);
 
@@ -252,6 +253,7 @@ void TEditorTI::GetTemplateButtonClick() {
 
 TEditorTU::TEditorTU(ModelContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
   setObjectName(QStringLiteral("EditorTU"));
+  setProperty("helpContext", HelpContext);  // read by the main window's F1
   setModal(true);
   auto* layout = new QVBoxLayout(this);
   auto row = [&](const char* caption, const char* comboName, const char* buttonName, int tag, QComboBox*& combo,

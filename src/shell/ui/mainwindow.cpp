@@ -91,7 +91,8 @@ TForm1::TForm1(AppContext& app, QWidget* parent)
   setObjectName(QStringLiteral("Form1"));
   setProperty(HelpContextProperty, HelpContext);
   setWindowTitle(shellnames::MainCaption);
-  setWindowIcon(programIcon());
+  // For the whole application: the About box and every dialog show it too.
+  QApplication::setWindowIcon(programIcon());
   setMinimumSize(WindowBounds::MinWidth, WindowBounds::MinHeight);
 
   buildActions();

@@ -173,6 +173,9 @@ TFrame1Widget::TFrame1Widget(TFrame1& frame, const FrameRegistry& frames, QWidge
   Splitter->setStretchFactor(1, 1);
   Splitter->setStretchFactor(2, 0);
   Splitter->setSizes({220, 440, 120});
+  connect(Splitter, &QSplitter::splitterMoved, this, [this](int, int index) {
+    if (index == 1) treeWidth_ = Splitter->sizes().value(0);
+  });
 
   ModelContext& ctx = frame.ctx();
   ctx.tree.setDecorationProvider(&TreeDecoration);
@@ -211,6 +214,7 @@ void TFrame1Widget::showEvent(QShowEvent* event) {
   const int total = std::max(width(), 600);
   const int tree = std::max(220, total / 4);
   const int right = frame_.ctx().CurrentItem && frame_.ctx().CurrentItem->ListKind ? 440 : 120;
+  treeWidth_ = tree;
   Splitter->setSizes({tree, std::max(100, total - tree - right), right});
 }
 
@@ -365,8 +369,8 @@ void TFrame1Widget::setStoragePanelWide(bool wide) {
   if (sizes.size() != 3) return;
   const int total = sizes[0] + sizes[1] + sizes[2];
   const int right = wide ? std::max(sizes[2], 440) : std::min(sizes[2], 120);
-  // The editor frame keeps a usable width: the tree gives way first.
-  int tree = sizes[0];
+  // The editor frame keeps a usable width: the tree gives way first, for as long as the panel is wide.
+  int tree = std::max(sizes[0], treeWidth_);
   if (total - tree - right < 300) tree = std::max(140, total - right - 300);
   const int middle = std::max(100, total - tree - right);
   Splitter->setSizes({tree, middle, right});

@@ -75,6 +75,9 @@ private:
   QMenu* menu_ = nullptr;
   bool waitCursor_ = false;
   bool sized_ = false;
+  // The tree's width as last given or set by the user; it may give way to a
+  // wide storage panel and gets it back when the panel narrows.
+  int treeWidth_ = 0;
 };
 
 // Icons of the tree by image index; state image 3 marks a disallowed port.

@@ -97,6 +97,40 @@ TEST_F(BoxesUi, InputReplacesSelectedTextAndCutsToMaxLen) {
   EXPECT_EQ(value, QStringLiteral("новое"));
 }
 
+// The program's texts break lines with CR; every box shows them as line breaks.
+TEST_F(BoxesUi, LabelBreaksLinesAtCrCrLfAndLf) {
+  struct Case {
+    QString text, shown;
+  };
+  const Case cases[] = {
+      {QStringLiteral("Неизвестный тип порта,\rID = 131"), QStringLiteral("Неизвестный тип порта,\nID = 131")},
+      {QStringLiteral("Изменить тип контроллера\rс\r\rна"), QStringLiteral("Изменить тип контроллера\nс\n\nна")},
+      {QStringLiteral("Ошибка\r\nCOM1"), QStringLiteral("Ошибка\nCOM1")},
+      {QStringLiteral("a\r\r\nb\n\rc\n"), QStringLiteral("a\n\nb\n\nc\n")},
+      {QStringLiteral("одна строка"), QStringLiteral("одна строка")},
+  };
+  auto closeWith = [this](const char* button) {
+    whenShown([this, button](QWidget* w) {
+      capture(w);
+      w->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+    });
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.text.toStdString();
+    closeWith("OKBtn");
+    boxes.ShowError(c.text);
+    EXPECT_EQ(label, c.shown) << "error " << name;
+    closeWith("CancelBtn");
+    boxes.AskYesNo(c.text);
+    EXPECT_EQ(label, c.shown) << "question " << name;
+    QString value = QStringLiteral("имя");
+    closeWith("OKBtn");
+    boxes.InputString(c.text, value);
+    EXPECT_EQ(label, c.shown) << "input " << name;
+    EXPECT_EQ(value, QStringLiteral("имя"));
+  }
+}
+
 TEST_F(BoxesUi, BoxShapeIsFixed) {
   TYesNoDialog dlg;
   EXPECT_EQ(dlg.size(), QSize(313, 159));

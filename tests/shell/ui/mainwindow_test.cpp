@@ -1,9 +1,12 @@
 #include "app_fixture.h"
 #include "model/ui/boxes_dialogs.h"
+#include "model/ui/signal_editors.h"
 #include "platform/codec.h"
 #include "platform/inifile.h"
+#include "shell/ui/controller_frame.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/treeframe_widget.h"
+#include "support/memory_secret_store.h"
 #include "support/ui_helpers.h"
 
 #include <QAction>
@@ -15,6 +18,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -249,6 +254,23 @@ TEST_F(MainWindowTest, KeysSaveNewAndOpenThroughRealFiles) {
   EXPECT_EQ(form->commands().ConfigFileName, path);
 }
 
+// New re-creates the access port after the controller's frame is shown: the
+// port table must list it all the same.
+TEST_F(MainWindowTest, NewShowsTheRecreatedPortsInThePortTable) {
+  start();
+  app->tree.PendingTag = 102;
+  ASSERT_NE(app->tree.AddPort(), nullptr);
+  form->New->trigger();
+  auto* f = dynamic_cast<TControllerFrame*>(form->Frame1->currentFrameWidget());
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(app->tree.SelectedNode, app->model.tree.root());
+  ASSERT_EQ(proc()->count(), 2);
+  QStringList rows;
+  for (int r = 0; r < f->StringGridPorts->rowCount(); ++r)
+    if (const QTableWidgetItem* cell = f->StringGridPorts->item(r, 0)) rows << cell->text();
+  EXPECT_EQ(rows, QStringList{proc()->child(1)->text()});
+}
+
 // The File menu shows the same keys as the window's actions; a key pressed in
 // the window must still reach the action (two shortcuts of one key in one
 // window are both ignored as ambiguous).
@@ -361,25 +383,47 @@ TEST_F(MainWindowTest, HelpContextOfTheOpenFrameOrTheActiveDialog) {
   EXPECT_EQ(form->help().HelpCommandLine(), QStringLiteral("hh.exe -mapid 1 ") + chm);
   app->model.tree.deleteNode(plain);
 
-  app->tree.SelectNode(app->model.tree.root());
-  QDialog dlg(form.get());
-  dlg.setProperty("helpContext", 16);
-  auto* edit = new QLineEdit(&dlg);
-  QString inDialog;
-  whenShown([&](QWidget*) {
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_F1);
-    inDialog = form->help().HelpCommandLine();
-    dlg.accept();
-  });
-  dlg.exec();
-  EXPECT_EQ(inDialog, QStringLiteral("hh.exe -mapid 16 ") + chm);
-
   boxes.reset();
   form->help().setViewer(std::nullopt);
   QTest::keyClick(form.get(), Qt::Key_F1);
   ASSERT_EQ(boxes.errors().size(), 1);
   EXPECT_TRUE(boxes.errors()[0].contains(QStringLiteral("xchm")));
+}
+
+// F1 inside each of the window's own dialogs opens the dialog's topic, not the open frame's.
+TEST_F(MainWindowTest, F1InEveryRealDialogOpensItsTopic) {
+  start();
+  app->Secrets = std::make_unique<MemorySecretStore>();
+  app->link.SetAddressSource([] { return QList<IPv4>{{192, 168, 1, 5}}; });
+  showActive();
+  auto* editorTI = form->findChild<TEditorTI*>(QStringLiteral("EditorTI"));
+  auto* editorTU = form->findChild<TEditorTU*>(QStringLiteral("EditorTU"));
+  ASSERT_TRUE(editorTI && editorTU);
+  struct Case {
+    const char* dialog;
+    std::function<void()> open;
+    int topic;
+  };
+  const Case cases[] = {
+      {"TuneLinkDlg", [this] { form->ToolButton8->click(); }, 16},
+      {"PasswordForm", [this] { form->PasswordButton->click(); }, 37},
+      {"EditorTI", [editorTI] { editorTI->exec(); }, 35},
+      {"EditorTU", [editorTU] { editorTU->exec(); }, 61},
+  };
+  app->tree.SelectNode(proc());  // a frame with a topic of its own is open behind them
+  const QString chm = folder.file(QStringLiteral("Velto.chm"));
+  for (const Case& c : cases) {
+    QString shown, asked;
+    whenShown([&](QWidget* w) {
+      shown = w->objectName();
+      QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_F1);
+      asked = form->help().HelpCommandLine();
+      static_cast<QDialog*>(w)->reject();
+    });
+    c.open();
+    EXPECT_EQ(shown, QString::fromLatin1(c.dialog));
+    EXPECT_EQ(asked, QStringLiteral("hh.exe -mapid %1 ").arg(c.topic) + chm) << c.dialog;
+  }
 }
 
 TEST_F(MainWindowTest, RightClickAndEscCloseTheActiveDialogAsCancel) {
@@ -442,6 +486,20 @@ TEST_F(MainWindowTest, AltXClosesTheDialogAndThenTheWindow) {
   EXPECT_EQ(dlg.exec(), QDialog::Rejected);
   QTRY_VERIFY(!form->isVisible());
   EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("Velto.ini"))));
+}
+
+TEST_F(MainWindowTest, AboutBoxShowsTheProgramIcon) {
+  start();
+  const QImage program = form->windowIcon().pixmap(32, 32).toImage();
+  const QImage generic = form->style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32).toImage();
+  ASSERT_NE(program, generic);
+  QImage shown;
+  whenShown([&](QWidget* w) {
+    shown = w->findChild<QLabel*>(QStringLiteral("Image2"))->pixmap().toImage();
+    w->close();
+  });
+  form->Image1->click();
+  EXPECT_EQ(shown.convertToFormat(program.format()), program);
 }
 
 TEST_F(MainWindowTest, VersionPanelFollowsTheIdentity) {

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTest>
 
@@ -101,4 +102,34 @@ TEST_F(TreeWidgetTest, GatingActsOnComponentsByName) {
   frame.SelectNode(proc());
   ASSERT_NE(widget.currentFrameWidget(), nullptr);
   EXPECT_TRUE(widget.currentFrameWidget()->component(QStringLiteral("TableTI"))->isHidden());
+}
+
+// A signal list may take the tree's width for the storage panel; the next
+// node that is no list gives it back.
+TEST_F(TreeWidgetTest, TreeGetsItsWidthBackAfterAListView) {
+  widget.resize(800, 600);
+  QCoreApplication::processEvents();
+  TreeNode* listNode = ctx.tree.addChild(proc()->firstChild());
+  (new TItem(ctx, listNode))->ListKind = 1;
+  const int tree = widget.Splitter->sizes().value(0);
+  ASSERT_GE(tree, 200);
+
+  frame.SelectNode(listNode);
+  EXPECT_GE(widget.Splitter->sizes().value(2), 440);
+  EXPECT_LT(widget.Splitter->sizes().value(0), tree);  // too narrow for all three
+  frame.SelectNode(proc());
+  EXPECT_EQ(widget.Splitter->sizes().value(0), tree);
+  EXPECT_LE(widget.Splitter->sizes().value(2), 120);
+
+  // A width the user drags the tree to is the one it gets back.
+  QSplitterHandle* handle = widget.Splitter->handle(1);  // between the tree and the frame
+  const QPoint grip(handle->width() / 2, handle->height() / 2);
+  QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+  QTest::mouseMove(handle, grip - QPoint(40, 0));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(40, 0));
+  const int dragged = widget.Splitter->sizes().value(0);
+  ASSERT_EQ(dragged, tree - 40);
+  frame.SelectNode(listNode);
+  frame.SelectNode(root());
+  EXPECT_EQ(widget.Splitter->sizes().value(0), dragged);
 }
