@@ -7,6 +7,7 @@
 // The packaged header keeps its template bodies behind this switch.
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -165,6 +166,19 @@ QStringList IniFile::keys(const QString& section) const {
   names.sort(Ini::Entry::LoadOrder());
   QStringList out;
   for (const auto& e : names) out << text(e.pItem);
+  return out;
+}
+
+QStringList IniFile::sectionValues(const QString& section) const {
+  QStringList out;
+  const Ini::TKeyVal* lines = d_->ini.GetSection(bytes(section).c_str());
+  if (!lines) return out;
+  std::vector<std::pair<int, const char*>> ordered;
+  ordered.reserve(lines->size());
+  for (const auto& [key, value] : *lines) ordered.emplace_back(key.nOrder, value);
+  std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  out.reserve(qsizetype(ordered.size()));
+  for (const auto& line : ordered) out << text(line.second);
   return out;
 }
 
