@@ -23,6 +23,7 @@ TGPSFrame::TGPSFrame(QWidget* parent, TPortGPS& port) : TEditorFrame(parent, QSt
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(QStringLiteral("Порт синхронизации от источника точного времени"), this));
   auto* form = new QFormLayout;
+  form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   AddrEdit = new QLineEdit(this);
   AddrEdit->setObjectName(QStringLiteral("AddrEdit"));
   MakeAddrEdit(*this, AddrEdit);

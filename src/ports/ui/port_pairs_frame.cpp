@@ -10,6 +10,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDragEnterEvent>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -61,25 +62,27 @@ TPairFrame::TPairFrame(QWidget* parent, TPortPairs& port, int helpContext, const
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(QString::fromUtf8(texts.heading), this));
 
-  auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel(QStringLiteral("Адрес порта"), this));
+  // Two short rows: the storage panel beside the frame is wide while a port of signals is shown.
+  auto* top = new QGridLayout;
+  top->addWidget(new QLabel(QStringLiteral("Адрес порта"), this), 0, 0);
   AddrEdit = new QLineEdit(this);
   AddrEdit->setObjectName(QStringLiteral("AddrEdit"));
   MakeAddrEdit(*this, AddrEdit);
-  top->addWidget(AddrEdit);
-  top->addSpacing(24);
-  top->addWidget(new QLabel(QString::fromUtf8(texts.countCaption), this));
+  top->addWidget(AddrEdit, 0, 1);
+  top->addWidget(new QLabel(QString::fromUtf8(texts.countCaption), this), 1, 0);
   CountEdit = MakeSpinEdit(this, "CountEdit", 0, TPortPairs::MaxPairs);
-  top->addWidget(CountEdit);
+  CountEdit->setFixedWidth(TAddrEditForm::EditWidth());
+  top->addWidget(CountEdit, 1, 1);
   CountButton = new QPushButton(QStringLiteral("Установить"), this);
   CountButton->setObjectName(QStringLiteral("CountButton"));
-  top->addWidget(CountButton);
-  top->addStretch();
+  top->addWidget(CountButton, 1, 2);
+  top->setColumnStretch(3, 1);
   layout->addLayout(top);
 
   auto* split = new QSplitter(Qt::Horizontal, this);
   split->setChildrenCollapsible(false);
   auto* left = new QGroupBox(QStringLiteral("Список сигналов"), split);
+  left->setMinimumWidth(80);
   auto* ll = new QVBoxLayout(left);
   ListBox = new QListWidget(left);
   ListBox->setObjectName(QString::fromLatin1(texts.listName));
@@ -94,12 +97,15 @@ TPairFrame::TPairFrame(QWidget* parent, TPortPairs& port, int helpContext, const
   rl->addStretch();
   split->setStretchFactor(0, 1);
   split->setStretchFactor(1, 1);
+  split->setSizes({200, 250});
   layout->addWidget(split, 1);
 
   auto* pl = new QVBoxLayout(Panel2);
   pl->setContentsMargins(0, 0, 0, 0);
   auto side = [&](const char* caption, const char* name, int tag, TSignalDropEdit*& edit, QVBoxLayout*& box) {
-    pl->addWidget(new QLabel(QString::fromUtf8(caption), Panel2));
+    auto* label = new QLabel(QString::fromUtf8(caption), Panel2);
+    label->setWordWrap(true);
+    pl->addWidget(label);
     edit = new TSignalDropEdit(*this, tag, Panel2);
     edit->setObjectName(QString::fromLatin1(name));
     pl->addWidget(edit);
@@ -222,12 +228,11 @@ TTS2Frame::TTS2Frame(QWidget* parent, TPortTS2& port) : TPairFrame(parent, port,
   OffBox->addWidget(InverseBoxOff);
   InverseBoxOn = inverseBox(Panel2, "InverseBoxOn");
   OnBox->addWidget(InverseBoxOn);
-  auto* row = new QHBoxLayout;
-  row->addWidget(new QLabel(QStringLiteral("Время  переходого состояния, мс"), Panel2));
+  auto* caption = new QLabel(QStringLiteral("Время  переходого состояния, мс"), Panel2);
+  caption->setWordWrap(true);
+  RecordTail->addWidget(caption);
   TimeDelayEdit = MakeSpinEdit(Panel2, "TimeDelayEdit", 0, 65535);
-  row->addWidget(TimeDelayEdit);
-  row->addStretch();
-  RecordTail->addLayout(row);
+  RecordTail->addWidget(TimeDelayEdit, 0, Qt::AlignLeft);
 }
 
 void TTS2Frame::readRecord(TPairRecord& r) {
@@ -251,7 +256,7 @@ namespace {
 QGroupBox* commandBox(QWidget* parent, const char* name, QButtonGroup*& group) {
   auto* box = new QGroupBox(QStringLiteral(" Команда ТУ "), parent);
   box->setObjectName(QString::fromLatin1(name));
-  auto* l = new QHBoxLayout(box);
+  auto* l = new QVBoxLayout(box);
   group = new QButtonGroup(box);
   const QString captions[] = {QStringLiteral("Отключить"), QStringLiteral("Включить")};
   for (int i = 0; i < 2; ++i) {
@@ -260,7 +265,6 @@ QGroupBox* commandBox(QWidget* parent, const char* name, QButtonGroup*& group) {
     group->addButton(b, i);
     l->addWidget(b);
   }
-  l->addStretch();
   return box;
 }
 
