@@ -17,7 +17,7 @@ public:
   static constexpr uint16_t SntpPort = 123;
   static constexpr uint16_t NmeaPort = 10110;
   static constexpr uint32_t MsPerMinute = 60000;
-  // time.google.com (216.239.35.0), first octet in the most significant byte.
+  // time1.google.com (216.239.35.0), first octet in the most significant byte.
   static constexpr uint32_t BuiltInServer = 0xD8EF2300;
 
   TPortGPS(TFrame1& frame, TreeNode* node, uint32_t defaultServer = BuiltInServer);
