@@ -72,11 +72,11 @@ struct IniFile::Impl {
   }
   std::string spelling(const QString& section, const QString& key) const {
     const std::string want = bytes(key);
-    Ini::TNamesDepend names;
-    ini.GetAllKeys(bytes(section).c_str(), names);
-    for (const auto& e : names)
-      if (!Cp1251NoCase()(e.pItem, want.c_str()) && !Cp1251NoCase()(want.c_str(), e.pItem)) return e.pItem;
-    return want;
+    // A lookup, not a walk: writing a section of n keys stays n log n.
+    const Ini::TKeyVal* keys = ini.GetSection(bytes(section).c_str());
+    if (!keys) return want;
+    const auto it = keys->find(Ini::Entry(want.c_str()));
+    return it == keys->end() ? want : std::string(it->first.pItem);
   }
 };
 
