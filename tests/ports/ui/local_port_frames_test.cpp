@@ -96,6 +96,15 @@ TEST_F(LocalPortFrames, Ts2FrameSetsTheCountAndEditsTheChosenRecord) {
   ASSERT_NE(again, nullptr);
   EXPECT_TRUE(again->Panel2->isHidden());
   EXPECT_EQ(p->ShownRecord, nullptr);
+
+  // A count typed and not applied is kept, but the group states the records it holds.
+  again->CountEdit->setValue(7);
+  leave();
+  EXPECT_EQ(p->PairCount, 7);
+  EXPECT_EQ(p->Records.size(), 3u);
+  const Bytes bytes = save(*p);
+  const Bytes count = field(13, u16le(3));
+  EXPECT_NE(std::search(bytes.begin(), bytes.end(), count.begin(), count.end()), bytes.end());
 }
 
 TEST_F(LocalPortFrames, ShrinkingBelowTheShownRecordForgetsIt) {
