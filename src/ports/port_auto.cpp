@@ -81,15 +81,7 @@ bool WriteExchangeFile(const TStorage& storage, const QString& path, QString* er
 
 TPortAuto::TPortAuto(TFrame1& frame, TreeNode* node)
     : TPort(frame.ctx(), node), frame_(frame), entry_(frame, models::TagPortAuto) {
-  FrameClass = QStringLiteral("TAutoFrame");
-  Name = QStringLiteral("Автоматики");
-  Number = ctx().PortNumberMin;
-  // The processor stands in as the board; it is no partner that links back.
-  LinkedBlock = ctx().CurrentBoard;
-  ActiveImage = 11;
-  if (Node) Node->setImages(11);
-  PopupMenu = PopupMenuId::DeleteMenu;
-  UpdateCaption();
+  SetUpLocalPort(*this, QStringLiteral("TAutoFrame"), QStringLiteral("Автоматики"), 11);
 }
 
 TPortAuto::~TPortAuto() {

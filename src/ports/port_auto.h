@@ -13,7 +13,7 @@
 // without regard to letter case).
 
 #include "model/item.h"
-#include "ports/singleton_entry.h"
+#include "ports/local_port.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,6 +3,7 @@
 #include "model/context.h"
 #include "model/tree.h"
 #include "platform/inifile.h"
+#include "ports/local_port.h"
 #include "shell/models.h"
 #include "shell/treeframe.h"
 
@@ -23,15 +24,7 @@ enum Tag : uint16_t {
 
 TPortGPS::TPortGPS(TFrame1& frame, TreeNode* node, uint32_t defaultServer)
     : TPort(frame.ctx(), node), ServerAddress(defaultServer) {
-  FrameClass = QStringLiteral("TGPSFrame");
-  Name = QStringLiteral("установки времени");
-  Number = ctx().PortNumberMin;
-  // The processor stands in as the board; it is no partner that links back.
-  LinkedBlock = ctx().CurrentBoard;
-  ActiveImage = 17;
-  if (Node) Node->setImages(17);
-  PopupMenu = PopupMenuId::DeleteMenu;
-  UpdateCaption();
+  SetUpLocalPort(*this, QStringLiteral("TGPSFrame"), QStringLiteral("установки времени"), 17);
 }
 
 TPortGPS::~TPortGPS() {

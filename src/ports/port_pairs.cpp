@@ -49,17 +49,9 @@ void TPairRecord::SetSignal(int side, TParam* p) {
 
 TPortPairs::TPortPairs(TFrame1& frame, TreeNode* node, const PairPortTraits& traits)
     : TPort(frame.ctx(), node), frame_(frame), traits_(traits), entry_(frame, traits.Tag) {
-  FrameClass = QString::fromLatin1(traits.FrameClass);
-  Name = QString::fromUtf8(traits.Name);
   ListKind = traits.Kind;
   ListMode = lmPortRecords;
-  Number = ctx().PortNumberMin;
-  // The processor stands in as the board; it is no partner that links back.
-  LinkedBlock = ctx().CurrentBoard;
-  ActiveImage = traits.Image;
-  if (Node) Node->setImages(traits.Image);
-  PopupMenu = PopupMenuId::DeleteMenu;
-  UpdateCaption();
+  SetUpLocalPort(*this, QString::fromLatin1(traits.FrameClass), QString::fromUtf8(traits.Name), traits.Image);
 }
 
 TPortPairs::~TPortPairs() {

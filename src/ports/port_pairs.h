@@ -10,7 +10,7 @@
 // from ResolveParams, until that side is replaced or the record is freed.
 
 #include "model/item.h"
-#include "ports/singleton_entry.h"
+#include "ports/local_port.h"
 
 #include <QString>
 #include <cstdint>

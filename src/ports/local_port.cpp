@@ -1,9 +1,20 @@
-#include "ports/singleton_entry.h"
+#include "ports/local_port.h"
 
 #include "model/context.h"
 #include "model/tree.h"
 #include "shell/controller.h"
 #include "shell/treeframe.h"
+
+void SetUpLocalPort(TPort& port, const QString& frameClass, const QString& name, int image) {
+  port.FrameClass = frameClass;
+  port.Name = name;
+  port.Number = port.ctx().PortNumberMin;
+  port.LinkedBlock = port.ctx().CurrentBoard;
+  port.ActiveImage = image;
+  if (port.Node) port.Node->setImages(image);
+  port.PopupMenu = PopupMenuId::DeleteMenu;
+  port.UpdateCaption();
+}
 
 SingletonEntry::SingletonEntry(TFrame1& frame, int tag) : frame_(&frame), tag_(tag) { set(false); }
 
