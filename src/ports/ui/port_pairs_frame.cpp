@@ -123,6 +123,9 @@ TPairFrame::TPairFrame(QWidget* parent, TPortPairs& port, int helpContext, const
 
   connect(CountButton, &QPushButton::clicked, this, &TPairFrame::CountButtonClick);
   connect(ListBox, &QListWidget::currentRowChanged, this, &TPairFrame::ListBoxClick);
+  // A click on the entry that is already current shows it too (a new frame has none shown).
+  connect(ListBox, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* entry) { ListBoxClick(ListBox->row(entry)); });
   connect(SpeedButton1, &QPushButton::clicked, this, &TPairFrame::SpeedButton1Click);
 }
 
@@ -142,19 +145,12 @@ void TPairFrame::showFrom(TItem& item) {
     const QSignalBlocker quiet(ListBox);
     ListBox->clear();
     for (const auto& r : p->Records) ListBox->addItem(r->Name);
+    if (p->ShownRecord) ListBox->setCurrentRow(p->IndexOf(p->ShownRecord));
   }
-  showShown(*p);
-}
-
-void TPairFrame::showShown(TPortPairs& p) {
-  Panel2->setVisible(p.ShownRecord != nullptr);
-  if (!p.ShownRecord) return;
-  {
-    const QSignalBlocker quiet(ListBox);
-    ListBox->setCurrentRow(p.IndexOf(p.ShownRecord));
-  }
-  showSideNames(*p.ShownRecord);
-  showRecord(*p.ShownRecord);
+  // The shown record's settings stay as edited: the storage shows the port
+  // again on every rebuild, and only choosing an entry shows a record.
+  Panel2->setVisible(p->ShownRecord != nullptr);
+  if (p->ShownRecord) showSideNames(*p->ShownRecord);
 }
 
 void TPairFrame::showSideNames(const TPairRecord& r) {
@@ -175,7 +171,9 @@ void TPairFrame::ListBoxClick(int row) {
   if (!p || row < 0 || size_t(row) >= p->Records.size()) return;
   if (p->ShownRecord) readRecord(*p->ShownRecord);
   p->ShownRecord = p->Records[size_t(row)].get();
-  showShown(*p);
+  showSideNames(*p->ShownRecord);
+  showRecord(*p->ShownRecord);
+  Panel2->show();
 }
 
 bool TPairFrame::NameOffDragOver() const {

@@ -79,7 +79,6 @@ protected:
   virtual void showRecord(const TPairRecord& r) = 0;
 
 private:
-  void showShown(TPortPairs& p);
   void showSideNames(const TPairRecord& r);
 };
 

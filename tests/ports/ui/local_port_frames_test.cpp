@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <deque>
 
 namespace {
@@ -96,6 +97,11 @@ TEST_F(LocalPortFrames, Ts2FrameSetsTheCountAndEditsTheChosenRecord) {
   ASSERT_NE(again, nullptr);
   EXPECT_TRUE(again->Panel2->isHidden());
   EXPECT_EQ(p->ShownRecord, nullptr);
+  const QRect first = again->ListBox->visualItemRect(again->ListBox->item(0));
+  QTest::mouseClick(again->ListBox->viewport(), Qt::LeftButton, {}, first.center());
+  EXPECT_EQ(p->ShownRecord, p->Records[0].get());
+  EXPECT_FALSE(again->Panel2->isHidden());
+  EXPECT_TRUE(again->InverseBoxOff->isChecked());
 
   // A count typed and not applied is kept, but the group states the records it holds.
   again->CountEdit->setValue(7);
