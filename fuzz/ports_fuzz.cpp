@@ -1,11 +1,14 @@
-// Loads arbitrary bytes as the contents of the IP port's group (first byte
-// even) or the access port's group (odd) in a real configuration tree, binds
-// the loaded lists, rebuilds the storage and saves the port again. Must never
-// crash, hang or touch memory outside the port's arrays and the image.
+// Loads arbitrary bytes as the contents of a port's group in a real
+// configuration tree, binds the loaded lists, rebuilds the storage and saves
+// the port again. The first byte picks the port, modulo 6: the IP port, the
+// access port, then the automation, ТС-2, ТУ-2 and time-synchronisation
+// ports. Must never crash, hang or touch memory outside the port's arrays
+// and the image.
 #include "model/context.h"
 #include "model/storage.h"
 #include "model/tree.h"
 #include "ports/port_items.h"
+#include "shell/models.h"
 #include "shell/treeframe.h"
 
 #include <algorithm>
@@ -21,6 +24,8 @@ struct Tree {
     RegisterShellItems(registry);
     RegisterPortItems(registry);
     frame.CreateTree();
+    for (int tag : {models::TagPortAuto, models::TagPortTS2, models::TagPortTU2, models::TagPortGPS})
+      frame.AddPortClick(tag);
   }
 };
 
@@ -29,7 +34,7 @@ struct Tree {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Tree t;
   if (size == 0) return 0;
-  const int which = data[0] & 1;
+  const int which = data[0] % 6;
   ++data;
   --size;
   TreeNode* proc = t.ctx.tree.root()->firstChild();

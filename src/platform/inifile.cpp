@@ -7,6 +7,7 @@
 // The packaged header keeps its template bodies behind this switch.
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -71,11 +72,11 @@ struct IniFile::Impl {
   }
   std::string spelling(const QString& section, const QString& key) const {
     const std::string want = bytes(key);
-    Ini::TNamesDepend names;
-    ini.GetAllKeys(bytes(section).c_str(), names);
-    for (const auto& e : names)
-      if (!Cp1251NoCase()(e.pItem, want.c_str()) && !Cp1251NoCase()(want.c_str(), e.pItem)) return e.pItem;
-    return want;
+    // A lookup, not a walk: writing a section of n keys stays n log n.
+    const Ini::TKeyVal* keys = ini.GetSection(bytes(section).c_str());
+    if (!keys) return want;
+    const auto it = keys->find(Ini::Entry(want.c_str()));
+    return it == keys->end() ? want : std::string(it->first.pItem);
   }
 };
 
@@ -165,6 +166,19 @@ QStringList IniFile::keys(const QString& section) const {
   names.sort(Ini::Entry::LoadOrder());
   QStringList out;
   for (const auto& e : names) out << text(e.pItem);
+  return out;
+}
+
+QStringList IniFile::sectionValues(const QString& section) const {
+  QStringList out;
+  const Ini::TKeyVal* lines = d_->ini.GetSection(bytes(section).c_str());
+  if (!lines) return out;
+  std::vector<std::pair<int, const char*>> ordered;
+  ordered.reserve(lines->size());
+  for (const auto& [key, value] : *lines) ordered.emplace_back(key.nOrder, value);
+  std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  out.reserve(qsizetype(ordered.size()));
+  for (const auto& line : ordered) out << text(line.second);
   return out;
 }
 

@@ -39,6 +39,8 @@ public:
 
   QStringList sections() const;
   QStringList keys(const QString& section) const;
+  // The value of every key=value line of a section in file order, duplicate keys included.
+  QStringList sectionValues(const QString& section) const;
   void deleteKey(const QString& section, const QString& key);
   void eraseSection(const QString& section);
 

@@ -1,5 +1,6 @@
 #include "shell/app_context.h"
 
+#include "ports/port_gps.h"
 #include "ports/port_items.h"
 
 AppContext::AppContext(IBoxDriver* boxDriver, QString exeFolder)
@@ -15,5 +16,7 @@ AppContext::~AppContext() { link.CloseControllerLink(); }
 void InitApp(AppContext& app) {
   RegisterShellItems(app.registry);
   RegisterPortItems(app.registry);
+  // New time-synchronisation ports take their server from the settings.
+  RegisterPortGPS(app.registry, &app.settings);
   app.tree.CreateTree();
 }

@@ -41,6 +41,12 @@ constexpr int TagRS485 = 223;
 constexpr int TagPortIP = 100;
 constexpr int TagPortAlarm = 123;
 
+// Local ports: two-position ТС, two-channel ТУ, automation, time synchronisation.
+constexpr int TagPortTS2 = 132;
+constexpr int TagPortTU2 = 133;
+constexpr int TagPortAuto = 117;
+constexpr int TagPortGPS = 120;
+
 // Identity defaults of the supported types, in the order of the type box.
 const std::vector<ControllerIdent>& ModelTable();
 // The identity defaults of a type, or nullptr for an unsupported type.

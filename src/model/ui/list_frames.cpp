@@ -306,11 +306,13 @@ void TParamListBox::mouseDoubleClickEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton && row >= 0) frame_.rowDoubleClicked(row, frame_.columnAt(pos.x()));
 }
 
-TFrameParams* TParamListBox::sourceOf(const QDropEvent* e) const {
-  if (!e->mimeData() || !e->mimeData()->hasFormat(QString::fromLatin1(SignalsMime))) return nullptr;
+TFrameParams* SignalDragSource(const QDropEvent* e) {
+  if (!e || !e->mimeData() || !e->mimeData()->hasFormat(QString::fromLatin1(SignalsMime))) return nullptr;
   auto* box = qobject_cast<TParamListBox*>(e->source());
   return box ? &box->frame() : nullptr;
 }
+
+TFrameParams* TParamListBox::sourceOf(const QDropEvent* e) const { return SignalDragSource(e); }
 
 void TParamListBox::dragEnterEvent(QDragEnterEvent* e) {
   if (frame_.acceptsDrop(sourceOf(e)))

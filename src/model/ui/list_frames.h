@@ -23,6 +23,7 @@
 
 class ControllerLink;
 class QCheckBox;
+class QDropEvent;
 class QHeaderView;
 class QLineEdit;
 class QListWidget;
@@ -50,6 +51,9 @@ struct ListFrameServices {
 
 // "TFrameTS", "TFrameTU", "TFrameTI", "TFrameTII", "TFrameTR", "TFrameMTS".
 void RegisterListFrames(FrameRegistry& frames, const ListFrameServices& services);
+
+// The frame a drag of signals comes from, or nullptr for any other drag.
+TFrameParams* SignalDragSource(const QDropEvent* event);
 
 // The rows: a virtual list box of 16-pixel rows that draws only what is visible.
 class TParamListBox : public QAbstractScrollArea {

@@ -1,0 +1,8 @@
+#pragma once
+
+class QSpinBox;
+class QWidget;
+
+// A number edit of a port frame: a typed value above the maximum becomes the
+// maximum, an edit left empty its minimum.
+QSpinBox* MakeSpinEdit(QWidget* parent, const char* name, int min, int max);

@@ -1,0 +1,295 @@
+// The two-position ТС port and the two-channel ТУ port: their groups, the
+// records and their links, the own list, loading and the menu rule.
+#include "local_ports_fixture.h"
+
+namespace {
+
+struct Kind {
+  int tag;
+  uint8_t kind;
+  const char* caption;
+  int image;
+  uint16_t countTag;
+  uint16_t recordTag;
+  uint16_t listTag;
+  const char* recordName;
+};
+const Kind kKinds[] = {
+    {132, pkTS, "2_Порт ТС-2", 5, 13, 230, 211, "TS2"},
+    {133, pkTU, "2_Порт ТУ-2", 6, 15, 231, 212, "TU2"},
+};
+
+class PairPorts : public LocalPortsTest {
+protected:
+  TPortPairs* addPairs(const Kind& k) { return add<TPortPairs>(k.tag); }
+  // The board list whose signals a port of the kind links.
+  TParams* source(const Kind& k) { return k.kind == pkTS ? diList() : doList(); }
+  void setCount(TPortPairs& p, int n) {
+    p.PairCount = uint16_t(n);
+    p.Rebuild();
+  }
+  void link(TPortPairs& p, int record, int side, TParam* s) {
+    s->AddRef();
+    p.Records[size_t(record)]->SetSignal(side, s);
+  }
+  QStringList listDefNames(const TPortPairs& p) {
+    QStringList out;
+    for (int i = 0; p.SignalList && i < p.SignalList->Count; ++i) out << p.SignalList->Row(i)->DefName;
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST_F(PairPorts, NewPortSavesOnlyItsNumberAndCount) {
+  for (const Kind& k : kKinds) {
+    TPortPairs* p = addPairs(k);
+    ASSERT_NE(p, nullptr) << k.tag;
+    EXPECT_EQ(p->Node->text(), QString::fromUtf8(k.caption));
+    EXPECT_EQ(p->Node->imageIndex(), k.image);
+    EXPECT_EQ(p->ListKind, k.kind);
+    EXPECT_EQ(p->ListMode, lmPortRecords);
+    EXPECT_EQ(p->LinkedBlock, ctx.CurrentBoard);
+    EXPECT_EQ(p->Node->count(), 0);
+    EXPECT_EQ(save(*p), group(uint16_t(k.tag), {field(48, {1}), field(1, {2}), field(k.countTag, {0, 0})}));
+  }
+}
+
+TEST_F(PairPorts, GroupHoldsOneRecordGroupPerRecordThenTheList) {
+  TPortTS2* ts = add<TPortTS2>(132);
+  setCount(*ts, 2);
+  link(*ts, 0, SideOff, diList()->Row(3));
+  link(*ts, 0, SideOn, diList()->Row(0));
+  auto& r0 = static_cast<TTS2&>(*ts->Records[0]);
+  r0.OnInverse = 1;
+  r0.TransitionTime = 750;
+  ctx.config.StartWrite(0, 1 << 16);
+  ts->SignalList->SaveConfig();
+  const Bytes tsList(ctx.image.data(), ctx.image.data() + ctx.config.Pos);
+  EXPECT_EQ(save(*ts), group(132, {field(48, {1}), field(1, {2}), field(13, {2, 0}),
+                                   group(230, {field(48, {1}), field(43, {0, 1}), field(111, i16s({3})),
+                                               field(110, i16s({0})), field(17, u16le(750))}),
+                                   group(230, {field(48, {1}), field(43, {0, 0}), field(111, i16s({-1})),
+                                               field(110, i16s({-1})), field(17, u16le(500))}),
+                                   tsList}));
+
+  TPortTU2* tu = add<TPortTU2>(133);
+  setCount(*tu, 1);
+  link(*tu, 0, SideOn, doList()->Row(5));
+  static_cast<TTU2&>(*tu->Records[0]).OffCommand = 0;
+  ctx.config.StartWrite(0, 1 << 16);
+  tu->SignalList->SaveConfig();
+  const Bytes tuList(ctx.image.data(), ctx.image.data() + ctx.config.Pos);
+  EXPECT_EQ(save(*tu), group(133, {field(48, {1}), field(1, {2}), field(15, {1, 0}),
+                                   group(231, {field(48, {1}), field(43, {0, 1}), field(111, i16s({-1})),
+                                               field(110, i16s({5}))}),
+                                   tuList}));
+}
+
+TEST_F(PairPorts, CountChangesKeepRecordsWithTheirLinksAndReleaseDroppedOnes) {
+  for (const Kind& k : kKinds) {
+    TPortPairs* p = addPairs(k);
+    TParams* src = source(k);
+    setCount(*p, 2);
+    ASSERT_NE(p->SignalList, nullptr);
+    EXPECT_EQ(p->SignalList->Node->parent(), p->Node);
+    EXPECT_EQ(p->SignalList->ListKind, k.kind);
+    EXPECT_EQ(p->SignalList->ListMode, lmOwn);
+    link(*p, 0, SideOff, src->Row(1));
+    link(*p, 1, SideOn, src->Row(2));
+    EXPECT_EQ(src->Row(2)->RefCount, 2u);
+
+    setCount(*p, 3);
+    ASSERT_EQ(p->Records.size(), 3u);
+    EXPECT_EQ(p->Records[0]->OffSignal, src->Row(1));
+    EXPECT_EQ(p->Records[1]->OnSignal, src->Row(2));
+    EXPECT_EQ(p->Records[2]->Name, QStringLiteral("Пр3"));
+    EXPECT_EQ(listDefNames(*p), (QStringList{"2_Порт.Пр1", "2_Порт.Пр2", "2_Порт.Пр3"}));
+    // The new signals enter the storage like any own list's.
+    EXPECT_TRUE(storage(k.kind)->Holds(p->SignalList->Row(2)));
+
+    setCount(*p, 1);
+    EXPECT_EQ(p->Records.size(), 1u);
+    EXPECT_EQ(src->Row(2)->RefCount, 1u);  // the dropped record let go of its link
+    EXPECT_EQ(p->Records[0]->OffSignal, src->Row(1));
+    EXPECT_EQ(listDefNames(*p), QStringList{"2_Порт.Пр1"});
+
+    setCount(*p, 0);
+    EXPECT_EQ(p->SignalList, nullptr);
+    EXPECT_EQ(p->Node->count(), 0);
+    EXPECT_EQ(src->Row(1)->RefCount, 1u);
+  }
+}
+
+TEST_F(PairPorts, DeletingTheMiddleRecordKeepsTheOthersAndTheirSignals) {
+  TPortTS2* p = add<TPortTS2>(132);
+  setCount(*p, 3);
+  link(*p, 0, SideOff, diList()->Row(0));
+  link(*p, 2, SideOn, diList()->Row(4));
+  TParam* third = p->SignalList->Row(2);
+  TPairRecord* middle = p->Records[1].get();
+  p->ShownRecord = middle;
+  p->DeleteRecord(middle, 2);
+  EXPECT_EQ(p->ShownRecord, nullptr);
+  ASSERT_EQ(p->Records.size(), 2u);
+  EXPECT_EQ(p->PairCount, 2);
+  EXPECT_EQ(p->Records[0]->Name, QStringLiteral("Пр1"));
+  EXPECT_EQ(p->Records[1]->Name, QStringLiteral("Пр3"));
+  EXPECT_EQ(p->Records[1]->OnSignal, diList()->Row(4));
+  EXPECT_EQ(p->SignalList->Row(1), third);  // the third record's signal follows it
+  EXPECT_EQ(listDefNames(*p), (QStringList{"2_Порт.Пр1", "2_Порт.Пр3"}));
+}
+
+TEST_F(PairPorts, DropTakesTheLastSelectedSignalOfThePortsKindAndReleasesTheOldOne) {
+  for (const Kind& k : kKinds) {
+    TPortPairs* p = addPairs(k);
+    TParams* src = source(k);
+    setCount(*p, 1);
+    selectInStorage(k.kind, src->Row(2));
+    EXPECT_FALSE(p->LinkShown(SideOff));  // no record shown
+    p->ShownRecord = p->Records[0].get();
+    ASSERT_TRUE(p->LinkShown(SideOff));
+    EXPECT_EQ(p->Records[0]->OffSignal, src->Row(2));
+    EXPECT_EQ(src->Row(2)->RefCount, 2u);
+    ASSERT_TRUE(p->LinkShown(SideOff));  // the same signal again holds one reference
+    EXPECT_EQ(src->Row(2)->RefCount, 2u);
+
+    selectInStorage(k.kind, src->Row(3));
+    ASSERT_TRUE(p->LinkShown(SideOff));
+    EXPECT_EQ(p->Records[0]->OffSignal, src->Row(3));
+    EXPECT_EQ(src->Row(2)->RefCount, 1u);
+    EXPECT_EQ(p->Records[0]->OnSignal, nullptr);
+
+    // Another tab, or nothing selected: the drop changes nothing.
+    ctx.Storage->ActivePage = k.kind == pkTS ? pkTU - 1 : pkTS - 1;
+    EXPECT_FALSE(p->LinkShown(SideOn));
+    selectInStorage(k.kind, nullptr);
+    EXPECT_FALSE(p->LinkShown(SideOn));
+    EXPECT_EQ(p->Records[0]->OnSignal, nullptr);
+  }
+}
+
+TEST_F(PairPorts, SavedAndLoadedWithRecordsLinksNamesAndTheTuListsBlocking) {
+  TPortTS2* ts = add<TPortTS2>(132);
+  setCount(*ts, 2);
+  link(*ts, 0, SideOff, diList()->Row(5));
+  link(*ts, 1, SideOn, diList()->Row(11));
+  static_cast<TTS2&>(*ts->Records[1]).OffInverse = 1;
+  static_cast<TTS2&>(*ts->Records[1]).TransitionTime = 0;
+  ts->SignalList->Row(1)->Name = QStringLiteral("2_Порт.Задвижка");
+  TPortTU2* tu = add<TPortTU2>(133);
+  tu->Number = 3;
+  setCount(*tu, 1);
+  link(*tu, 0, SideOff, doList()->Row(0));
+  link(*tu, 0, SideOn, doList()->Row(1));
+  static_cast<TTU2&>(*tu->Records[0]).OnCommand = 0;
+  // The ТУ-2's own command is blocked by a board input.
+  tu->SignalList->Row(0)->BlockOn = diList()->Row(7);
+  diList()->Row(7)->AddRef();
+
+  ASSERT_TRUE(saveAndLoad()) << boxes.errors().join('|').toStdString();
+  EXPECT_TRUE(boxes.errors().isEmpty()) << boxes.errors().join('|').toStdString();
+  ASSERT_EQ(proc()->count(), 4);
+  auto* ts2 = dynamic_cast<TPortTS2*>(proc()->child(2)->data());
+  auto* tu2 = dynamic_cast<TPortTU2*>(proc()->child(3)->data());
+  ASSERT_TRUE(ts2 && tu2);
+  EXPECT_EQ(children(proc()), (QStringList{"0_Порт_IP", "1_Порт доступа", "2_Порт ТС-2", "3_Порт ТУ-2"}));
+  ASSERT_EQ(ts2->Records.size(), 2u);
+  EXPECT_EQ(ts2->Records[0]->OffSignal, diList()->Row(5));
+  EXPECT_EQ(ts2->Records[0]->OnSignal, nullptr);
+  EXPECT_EQ(ts2->Records[1]->OnSignal, diList()->Row(11));
+  EXPECT_EQ(static_cast<TTS2&>(*ts2->Records[1]).OffInverse, 1);
+  EXPECT_EQ(static_cast<TTS2&>(*ts2->Records[1]).TransitionTime, 0);
+  EXPECT_EQ(ts2->SignalList->Row(1)->Name, QStringLiteral("2_Порт.Задвижка"));
+  EXPECT_EQ(tu2->SignalList->Row(0)->DefName, QStringLiteral("3_Порт.Пр1"));
+  EXPECT_EQ(tu2->Records[0]->OffSignal, doList()->Row(0));
+  EXPECT_EQ(tu2->Records[0]->OnSignal, doList()->Row(1));
+  EXPECT_EQ(static_cast<TTU2&>(*tu2->Records[0]).OffCommand, 1);
+  EXPECT_EQ(static_cast<TTU2&>(*tu2->Records[0]).OnCommand, 0);
+  EXPECT_EQ(tu2->SignalList->Row(0)->BlockOn, diList()->Row(7));
+  EXPECT_FALSE(tu2->SignalList->NeedsBinding);
+  // Showing renames a record after its renamed signal.
+  frame.SelectNode(ts2->Node);
+  EXPECT_EQ(ts2->Records[1]->Name, QStringLiteral("Задвижка"));
+}
+
+TEST_F(PairPorts, RecordWithoutStoredPositionsLinksNothing) {
+  TPortTS2* p = add<TPortTS2>(132);
+  loadCrafted(*p, 132, [](TConfig& c) {
+    c.Write<uint16_t>(13, 2);
+    const int r = c.BeginItem(230, 1);
+    c.Write<uint16_t>(17, 40);
+    c.EndGroup(r);
+    // The second record group is missing.
+  });
+  ASSERT_EQ(p->Records.size(), 2u);
+  EXPECT_EQ(static_cast<TTS2&>(*p->Records[0]).TransitionTime, 40);
+  frame.RebuildStorage();
+  p->ResolveParams();
+  ASSERT_GT(storage(pkTS)->Count, 0);
+  for (const auto& r : p->Records) {
+    EXPECT_EQ(r->OffSignal, nullptr);
+    EXPECT_EQ(r->OnSignal, nullptr);
+  }
+  EXPECT_TRUE(boxes.errors().isEmpty());
+}
+
+TEST_F(PairPorts, NewerVersionsAreReportedAndSkipOnlyWhatTheyCover) {
+  for (const Kind& k : kKinds) {
+    TPortPairs* p = addPairs(k);
+    boxes.reset();
+    loadCrafted(*p, uint16_t(k.tag), [&](TConfig& c) {
+      c.Write<uint16_t>(k.countTag, 2);
+      int r = c.BeginItem(k.recordTag, 2);
+      c.Write<int16_t>(111, 4);
+      c.EndGroup(r);
+      r = c.BeginItem(k.recordTag, 1);
+      c.Write<int16_t>(111, 6);
+      c.EndGroup(r);
+    });
+    EXPECT_EQ(boxes.errors(), QStringList{QStringLiteral("Новая версия ") + QString::fromLatin1(k.recordName)});
+    ASSERT_EQ(p->Records.size(), 2u);
+    EXPECT_EQ(p->Records[0]->OffIndex, -1);
+    EXPECT_EQ(p->Records[1]->OffIndex, 6);
+
+    boxes.reset();
+    const QString name = p->Name;
+    loadCrafted(*p, uint16_t(k.tag), [&](TConfig& c) { c.Write<uint16_t>(k.countTag, 5); }, 2);
+    EXPECT_EQ(boxes.errors(), QStringList{QStringLiteral("Новая версия ") + name});
+    EXPECT_EQ(p->Records.size(), 2u);
+  }
+}
+
+TEST_F(PairPorts, CraftedCountStopsAtTheListLimit) {
+  TPortTU2* p = add<TPortTU2>(133);
+  loadCrafted(*p, 133, [](TConfig& c) { c.Write<uint16_t>(15, 65535); });
+  ASSERT_FALSE(boxes.errors().isEmpty());
+  EXPECT_EQ(boxes.errors()[0], QStringLiteral("Порт ТУ-2: записано 65535 сигналов, прочитаны первые 8192"));
+  EXPECT_EQ(p->PairCount, TPortPairs::MaxPairs);
+  EXPECT_EQ(p->Records.size(), size_t(TPortPairs::MaxPairs));
+  ASSERT_NE(p->SignalList, nullptr);
+  EXPECT_EQ(p->SignalList->Count, TParams::MaxCount);
+  // The count written is the number of records.
+  const Bytes bytes = save(*p);
+  const Bytes count = field(15, u16le(8192));
+  EXPECT_NE(std::search(bytes.begin(), bytes.end(), count.begin(), count.end()), bytes.end());
+}
+
+TEST_F(PairPorts, OncePerConfigurationPortsGiveTheirMenuEntryBackWhenDeleted) {
+  for (int tag : {132, 133, 117}) {
+    ASSERT_TRUE(menuEnabled(tag)) << tag;
+    TItem* p = add<TItem>(tag);
+    ASSERT_NE(p, nullptr) << tag;
+    EXPECT_FALSE(menuEnabled(tag)) << tag;
+    frame.SelectNode(p->Node);
+    frame.DeleteCurrent();
+    EXPECT_TRUE(menuEnabled(tag)) << tag;
+  }
+  // A model without the type keeps the entry off when a loaded port of it goes.
+  TItem* p = add<TItem>(132);
+  setType(21);
+  ASSERT_EQ(p->Node->stateIndex(), 3);
+  frame.SelectNode(p->Node);
+  frame.DeleteCurrent();
+  EXPECT_FALSE(menuEnabled(132));
+}
