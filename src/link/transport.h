@@ -23,6 +23,11 @@ public:
   // Starts waiting for one reply; the wait ends with exactly one of the
   // signals below, possibly before this returns.
   virtual void beginRead() = 0;
+  // Goes on waiting after a reply the link did not take (it answers another
+  // request), within what is left of the same wait; ends like beginRead.
+  virtual void resumeRead() = 0;
+  // The link took the last reply as the answer to its request.
+  virtual void replyTaken() {}
   // Stops a wait without a signal.
   virtual void cancelRead() = 0;
 
