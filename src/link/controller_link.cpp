@@ -75,6 +75,7 @@ bool ControllerLink::OpenControllerLink() {
         openError_ = QStringLiteral("IP адрес RTU %1 совпадает с адресом ПЭВМ.").arg(IPAddrToStr(dest));
         return false;
       }
+      if (!inCommand_) udp_->forgetAnswerer();
       if (!udp_->open(settings_.SelfIP, settings_.LocalPort, dest, settings_.RemotePort, settings_.UdpReplyTimeout,
                       &why)) {
         openError_ = why;
@@ -98,6 +99,11 @@ bool ControllerLink::OpenWith(LinkTransport* transport) {
   CloseControllerLink();
   if (transport) Attach(transport);
   return IsOpen();
+}
+
+void ControllerLink::BeginCommand() {
+  inCommand_ = true;
+  udp_->forgetAnswerer();
 }
 
 void ControllerLink::CloseControllerLink() {

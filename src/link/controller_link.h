@@ -85,6 +85,12 @@ public:
   const QString& OpenError() const { return openError_; }
   // A test may put its own transport in place of the two real ones.
   bool OpenWith(LinkTransport* transport);
+  // One user command may open the link more than once (identify, then the
+  // transfer): the controller that first answered a broadcast request stays
+  // the only one heard until the command ends. Outside a command every
+  // opening hears anyone again.
+  void BeginCommand();
+  void EndCommand() { inCommand_ = false; }
 
   // Whether an exchange is waiting for its reply.
   bool Busy() const { return busy_; }
@@ -155,6 +161,7 @@ private:
   QPointer<LinkTransport> transport_;  // a test's own transport may go first
   QString openError_;
   bool busy_ = false;
+  bool inCommand_ = false;
   Wait wait_ = Wait::Idle;
   QByteArray reply_;
   const ReplyMatch* match_ = nullptr;  // of the wait in progress

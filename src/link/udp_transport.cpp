@@ -41,7 +41,6 @@ bool UdpTransport::open(const IPv4& self, uint16_t selfPort, const IPv4& dest, u
   selfPort_ = selfPort;
   destPort_ = destPort;
   replyTimeout_ = replyTimeoutMs;
-  answered_ = false;
   const QHostAddress selfAddr(IPv4ToHost(self));
   if (!socket_.bind(selfAddr, selfPort, QAbstractSocket::DontShareAddress)) {
     lastError_ = int(socket_.error());
@@ -131,6 +130,8 @@ void UdpTransport::replyTaken() {
   // The first controller that answers a broadcast is the one this command talks to.
   if (dest_ == BroadcastIP) answered_ = true;
 }
+
+void UdpTransport::forgetAnswerer() { answered_ = false; }
 
 void UdpTransport::cancelRead() { reading_ = false; }
 

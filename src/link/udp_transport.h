@@ -3,8 +3,8 @@
 // controller with broadcast allowed. While a reply is awaited only a datagram
 // from the controller's address and port is taken; while the controller's
 // address is the broadcast address, any sender but this socket itself until
-// the link takes a reply, and from then on until the socket is closed only
-// that reply's sender.
+// the link takes a reply, and from then on only that reply's sender, also
+// after the socket is opened again, until forgetAnswerer().
 
 #include "link/ipaddr.h"
 #include "link/transport.h"
@@ -36,6 +36,8 @@ public:
   void beginRead() override;
   void resumeRead() override;
   void replyTaken() override;
+  // The next reply to a broadcast may come from any controller again.
+  void forgetAnswerer();
   void cancelRead() override;
 
   int lastError() const { return lastError_; }

@@ -15,13 +15,18 @@
 namespace {
 
 // Marks the controller busy for one command; a second command is refused.
+// The link's openings within it are one command to the link.
 class Claim {
 public:
   explicit Claim(AppContext& app) : app_(app), ok_(!app.ControllerBusy) {
-    if (ok_) app_.ControllerBusy = true;
+    if (!ok_) return;
+    app_.ControllerBusy = true;
+    app_.link.BeginCommand();
   }
   ~Claim() {
-    if (ok_) app_.ControllerBusy = false;
+    if (!ok_) return;
+    app_.link.EndCommand();
+    app_.ControllerBusy = false;
   }
   bool ok() const { return ok_; }
 

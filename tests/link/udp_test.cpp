@@ -178,7 +178,7 @@ TEST_F(Udp, ReadsTheLastKeyFromMemory) {
   EXPECT_EQ(key, QByteArray::fromHex("15cd5b07"));
 }
 
-TEST(UdpBroadcast, OnceAControllerAnsweredOnlyItCountsUntilClosed) {
+TEST(UdpBroadcast, OnceAControllerAnsweredOnlyItCountsUntilForgotten) {
   UdpTransport t;
   QString why;
   ASSERT_TRUE(t.open({127, 0, 0, 1}, 0, BroadcastIP, 208, 2000, &why)) << why.toStdString();
@@ -200,13 +200,21 @@ TEST(UdpBroadcast, OnceAControllerAnsweredOnlyItCountsUntilClosed) {
   ASSERT_TRUE(replies.wait(2000));
   EXPECT_EQ(replies.takeLast().at(0).toByteArray(), QByteArray("three"));
 
-  // The next command asks anyone again.
+  // Opened again within the same command: still only that controller.
   t.close();
   ASSERT_TRUE(t.open({127, 0, 0, 1}, 0, BroadcastIP, 208, 2000, &why));
   t.beginRead();
   from(second, "four");
+  from(first, "five");
   ASSERT_TRUE(replies.wait(2000));
-  EXPECT_EQ(replies.takeLast().at(0).toByteArray(), QByteArray("four"));
+  EXPECT_EQ(replies.takeLast().at(0).toByteArray(), QByteArray("five"));
+
+  // The next command asks anyone again.
+  t.forgetAnswerer();
+  t.beginRead();
+  from(second, "six");
+  ASSERT_TRUE(replies.wait(2000));
+  EXPECT_EQ(replies.takeLast().at(0).toByteArray(), QByteArray("six"));
 }
 
 TEST(UdpOpen, RefusesWhatCannotWork) {

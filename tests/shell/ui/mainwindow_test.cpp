@@ -268,7 +268,10 @@ TEST_F(MainWindowTest, EveryFunctionKeyReachesItsActionFromTheWindow) {
     QTest::keyClick(form.get(), key);  // dialogs cancel, the link to COM1 does not open
     EXPECT_EQ(triggered.count(), 1) << action->objectName().toStdString();
   }
-  EXPECT_TRUE(boxes.errors().isEmpty()) << boxes.errors().join('|').toStdString();
+  // F5 and F6 say why they could not talk to the controller.
+  const QString noPort = QStringLiteral("Ошибка при инициализации порта\r\nCOM1: Устройство %1 не найдено.")
+                             .arg(folder.file(QStringLiteral("no-tty")));
+  EXPECT_EQ(boxes.errors(), QStringList({noPort, noPort}));
 }
 
 TEST_F(MainWindowTest, SaveAsUsesQtsOwnDialogInTheFolderOfTheSettings) {
