@@ -150,7 +150,7 @@ TEST(SerialOpen, NamesTheCauseTheSystemGave) {
   link.Settings().ComDevices.insert(1, plain);
   EXPECT_FALSE(link.OpenControllerLink());
   const QString text = link.OpenError();
-  EXPECT_TRUE(text.startsWith(QStringLiteral("COM1: ") + QStringLiteral("Не удалось открыть устройство ") + plain + ": "))
+  EXPECT_TRUE(text.startsWith(QStringLiteral("COM1: Не удалось открыть устройство ") + plain + ": "))
       << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("No error"))) << text.toStdString();
   EXPECT_FALSE(text.endsWith(QStringLiteral(": "))) << text.toStdString();

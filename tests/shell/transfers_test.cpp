@@ -263,7 +263,7 @@ TEST_F(TransferTest, ReadConfigurationKeepsTheImagesTypeAndIsNotWrittenToAnother
   sim.frames.clear();
   EXPECT_EQ(transfers.WriteConf(), Transfers::Result::Failed);
   ASSERT_EQ(boxes.errors().size(), 1);
-  EXPECT_TRUE(boxes.errors().last().endsWith(QStringLiteral("Запись отменена."))) << boxes.errors().last().toStdString();
+  EXPECT_TRUE(boxes.errors()[0].endsWith(QStringLiteral("Запись отменена."))) << boxes.errors()[0].toStdString();
   EXPECT_TRUE(framesOf(0x96).isEmpty());
 }
 
