@@ -19,6 +19,8 @@ public:
   void drain() override {}
   bool send(const uint8_t*, int) override { return true; }
   void beginRead() override { Q_EMIT replyReceived(reply); }
+  // A reply the link drops is the only one that comes.
+  void resumeRead() override { Q_EMIT readFailed(); }
   void cancelRead() override {}
 };
 

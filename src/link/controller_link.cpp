@@ -75,6 +75,7 @@ bool ControllerLink::OpenControllerLink() {
         openError_ = QStringLiteral("IP адрес RTU %1 совпадает с адресом ПЭВМ.").arg(IPAddrToStr(dest));
         return false;
       }
+      if (!inCommand_) udp_->forgetAnswerer();
       if (!udp_->open(settings_.SelfIP, settings_.LocalPort, dest, settings_.RemotePort, settings_.UdpReplyTimeout,
                       &why)) {
         openError_ = why;
@@ -100,6 +101,11 @@ bool ControllerLink::OpenWith(LinkTransport* transport) {
   return IsOpen();
 }
 
+void ControllerLink::BeginCommand() {
+  inCommand_ = true;
+  udp_->forgetAnswerer();
+}
+
 void ControllerLink::CloseControllerLink() {
   LinkTransport* t = transport_;
   transport_ = nullptr;
@@ -110,13 +116,27 @@ void ControllerLink::CloseControllerLink() {
 
 void ControllerLink::Attach(LinkTransport* t) {
   transport_ = t;
-  connect(t, &LinkTransport::replyReceived, this, [this](const QByteArray& bytes) {
+  connect(t, &LinkTransport::replyReceived, this, [this, t](const QByteArray& bytes) {
     if (wait_ != Wait::Pending) return;
+    if (!AnswersRequest(bytes)) {
+      t->resumeRead();
+      return;
+    }
     reply_ = bytes;
     EndWait(Wait::Reply);
   });
   connect(t, &LinkTransport::readFailed, this, [this] { EndWait(Wait::Failed); });
   connect(t, &QObject::destroyed, this, [this] { EndWait(Wait::Failed); });
+}
+
+bool ControllerLink::AnswersRequest(const QByteArray& reply) const {
+  // A frame that is not whole cannot tell which request it answers: it ends
+  // the wait, and the exchange reports it.
+  if (reply.isEmpty()) return true;
+  const auto* f = reinterpret_cast<const uint8_t*>(reply.constData());
+  if (!ReplyLengthMatches(reply.size(), f[0]) || FrameSum(f) != f[reply.size() - 1]) return true;
+  if (f[1] != TxBuffer[1]) return false;
+  return !match_ || !*match_ || (*match_)(f);
 }
 
 void ControllerLink::EndWait(Wait how) {
@@ -155,14 +175,18 @@ void ControllerLink::FlushControllerArp() { arp::DeleteArpEntry(settings_.DestIP
 
 // --- The exchange ---------------------------------------------------------------
 
-bool ControllerLink::Transact(TransactMode mode) {
+bool ControllerLink::Transact(TransactMode mode, const ReplyMatch& matches) {
   if (busy_) return false;
   busy_ = true;
-  struct Release {
-    bool& flag;
-    ~Release() { flag = false; }
-  } release{busy_};
+  match_ = &matches;
+  const bool ok = TransactOnce(mode);
+  match_ = nullptr;
+  busy_ = false;
+  Q_EMIT exchangeEnded();
+  return ok;
+}
 
+bool ControllerLink::TransactOnce(TransactMode mode) {
   RxBuffer.fill(0);
   RxLength = 0;
   lastSent_ = false;
@@ -201,7 +225,9 @@ bool ControllerLink::Transact(TransactMode mode) {
     if (ReportLinkErrors) boxes_.ShowError(kBadSum);
     return false;
   }
-  return CheckReplySum();
+  if (!CheckReplySum()) return false;
+  if (transport_) transport_->replyTaken();
+  return true;
 }
 
 bool ControllerLink::CheckReplySum() {
@@ -253,7 +279,9 @@ bool ControllerLink::ReadIdentity(ControllerIdent& ident) {
   TxBuffer.fill(0);
   TxBuffer[0] = 1;
   TxBuffer[1] = cmd::Identify;
-  const bool ok = RunTries(2, [&] { return Transact(AwaitReply) ? Try::Succeeded : Try::Retry; });
+  // The identity record fills bytes 2 to 24.
+  const ReplyMatch whole = [](const uint8_t* r) { return r[0] >= 1 + ControllerIdent::Size; };
+  const bool ok = RunTries(2, [&] { return Transact(AwaitReply, whole) ? Try::Succeeded : Try::Retry; });
   ident = ControllerIdent::FromBytes(ok ? RxBuffer.data() + 2 : none);
   return ok;
 }
@@ -265,9 +293,11 @@ bool ControllerLink::FindControllerFile(int mode, uint32_t* size) {
   TxBuffer[2] = uint8_t(mode);
   PutFileName(&TxBuffer[48], MaxFileName);
   TxBuffer[0] = uint8_t(48 + TxBuffer[48]);
+  // The status word at bytes 3-4; a found file's size at bytes 31-34.
+  const ReplyMatch shape = [](const uint8_t* r) { return r[0] >= 4 && (GetU16(r + 3) != 0 || r[0] >= 34); };
   uint16_t status = 0;
   const bool ok = RunTries(2, [&] {
-    if (!Transact(AwaitReply)) {
+    if (!Transact(AwaitReply, shape)) {
       status = 0;
       return Try::Retry;
     }
@@ -300,18 +330,23 @@ bool ControllerLink::ReadFileSegment(std::span<uint8_t> dest) {
   PutFileName(&TxBuffer[11], MaxFileName);
   PutU32(&TxBuffer[24], Digest());
 
+  // A status stops the tries whatever follows it; data must be exactly the
+  // bytes asked for, inside the reply.
+  const ReplyMatch shape = [expected](const uint8_t* r) {
+    if (r[0] < 3) return false;
+    if (GetU16(r + 2) != 0) return true;
+    return r[0] >= 4 && r[4] == expected && 4 + r[4] <= r[0];
+  };
   uint16_t status = 0;
   int count = 0;
   const bool ok = RunTries(3, [&] {
-    const bool exchanged = Transact(AwaitReply);
+    const bool exchanged = Transact(AwaitReply, shape);
     status = exchanged ? GetU16(&RxBuffer[2]) : 0;
     LastStatus = status;
     if (status != 0) return Try::Stop;
     if (!exchanged) return Try::Retry;
     count = RxBuffer[4];
-    // The count must be exactly what was asked and lie inside the reply.
-    const bool good = RxBuffer[1] == cmd::ReadSegment && uint32_t(count) == expected && 4 + count <= RxBuffer[0];
-    return good ? Try::Succeeded : Try::Retry;
+    return Try::Succeeded;
   });
   if (!ok) {
     boxes_.ShowError(prefix + LinkErrorText(status));
@@ -343,14 +378,14 @@ bool ControllerLink::WriteFileSegment(std::span<const uint8_t> source, uint32_t 
     PutU32(&TxBuffer[152], Digest());
     PutU32(&TxBuffer[156], fileCrc);
   }
+  const ReplyMatch shape = [](const uint8_t* r) { return r[0] >= 3; };  // the status word
   uint16_t status = 0;
   const bool ok = RunTries(3, [&] {
-    const bool exchanged = Transact(AwaitReply);
+    const bool exchanged = Transact(AwaitReply, shape);
     status = exchanged ? GetU16(&RxBuffer[2]) : 0;
     LastStatus = status;
     if (status != 0) return Try::Stop;
-    if (!exchanged) return Try::Retry;
-    return RxBuffer[1] == cmd::WriteSegment ? Try::Succeeded : Try::Retry;
+    return exchanged ? Try::Succeeded : Try::Retry;
   });
   if (!ok) boxes_.ShowError(prefix + LinkErrorText(status));
   return ok;
@@ -372,13 +407,18 @@ bool ControllerLink::ReadMemory(uint16_t area, uint16_t address, uint8_t count, 
   PutU16(&TxBuffer[4], area);
   TxBuffer[6] = count;
   PutU32(&TxBuffer[7], Digest());
+  // The echo of the request, then either Count data bytes or the refusal
+  // word alone: a reply of another length answers another request.
+  const auto refusal = [](const uint8_t* r) { return r[0] == 8 && GetU16(r + 7) == StatusAccessRefused; };
+  const ReplyMatch shape = [this, count, refusal](const uint8_t* r) {
+    return std::memcmp(r + 1, &TxBuffer[1], 6) == 0 && (r[0] == 6 + count || refusal(r));
+  };
   uint16_t word = 0;
   const bool ok = RunTries(3, [&] {
-    const bool exchanged = Transact(AwaitReply);
+    const bool exchanged = Transact(AwaitReply, shape);
     word = exchanged ? GetU16(&RxBuffer[7]) : 0;
-    if (word == StatusAccessRefused) return Try::Stop;
-    if (!exchanged) return Try::Retry;
-    return std::memcmp(&RxBuffer[1], &TxBuffer[1], 6) == 0 ? Try::Succeeded : Try::Retry;
+    if (exchanged && refusal(RxBuffer.data())) return Try::Stop;
+    return exchanged ? Try::Succeeded : Try::Retry;
   });
   if (!ok) {
     boxes_.ShowError(prefix + LinkErrorText(word));
@@ -395,7 +435,8 @@ bool ControllerLink::ReadValue(uint16_t address, uint32_t& value) {
   TxBuffer[0] = 3;
   TxBuffer[1] = cmd::ReadValue;
   PutU16(&TxBuffer[2], address);
-  const bool ok = RunTries(2, [&] { return Transact(AwaitReply) ? Try::Succeeded : Try::Retry; });
+  const ReplyMatch shape = [](const uint8_t* r) { return r[0] >= 7; };  // the value at bytes 4-7
+  const bool ok = RunTries(2, [&] { return Transact(AwaitReply, shape) ? Try::Succeeded : Try::Retry; });
   if (ok) value = GetU32(&RxBuffer[4]);
   return ok;
 }

@@ -8,6 +8,11 @@
 // keeps running and nothing is shared between threads. Only one exchange is
 // in progress at a time: a request made while another waits (from a timer or
 // a command the caller forgot to disable) is refused, see Busy().
+//
+// Replies: a reply counts only for the request it answers: its command byte
+// is the request's, and its length is what the request implies. Any other
+// whole frame (a late reply to an earlier request) is dropped and the wait
+// goes on within the same time-out.
 
 #include "link/frame.h"
 #include "link/ipaddr.h"
@@ -80,6 +85,12 @@ public:
   const QString& OpenError() const { return openError_; }
   // A test may put its own transport in place of the two real ones.
   bool OpenWith(LinkTransport* transport);
+  // One user command may open the link more than once (identify, then the
+  // transfer): the controller that first answered a broadcast request stays
+  // the only one heard until the command ends. Outside a command every
+  // opening hears anyone again.
+  void BeginCommand();
+  void EndCommand() { inCommand_ = false; }
 
   // Whether an exchange is waiting for its reply.
   bool Busy() const { return busy_; }
@@ -112,13 +123,22 @@ public:
 
   // --- The exchange ---------------------------------------------------------------
   enum TransactMode { SendOnly = 0, AwaitReply = 2 };
+  // Whether a whole reply frame (N in byte 0, command in byte 1 already the
+  // request's) has the shape the request expects.
+  using ReplyMatch = std::function<bool(const uint8_t* reply)>;
   // Sends TxBuffer (N in byte 0; the sum is added) and, in AwaitReply mode,
-  // waits for one reply into RxBuffer. SendOnly always gives false.
-  bool Transact(TransactMode mode);
+  // waits for one reply into RxBuffer: a whole frame that repeats the
+  // request's command and that `matches` (when given) accepts. A damaged
+  // frame ends the wait with failure. SendOnly always gives false.
+  bool Transact(TransactMode mode, const ReplyMatch& matches = {});
   bool CheckReplySum();
 
   // The digest of LoginName "=" LinkPassword, computed once; 0 without a login.
   uint32_t Digest();
+
+Q_SIGNALS:
+  // An exchange has ended and the link is no longer busy.
+  void exchangeEnded();
 
 private:
   template <typename Once>
@@ -127,6 +147,8 @@ private:
   enum class Wait { Idle, Pending, Reply, Failed };
   void Attach(LinkTransport* transport);
   void EndWait(Wait how);
+  bool AnswersRequest(const QByteArray& reply) const;
+  bool TransactOnce(TransactMode mode);
   bool RefuseWhileBusy(bool report);
   void PutFileName(uint8_t* lengthByte, int fieldSize);
 
@@ -139,8 +161,10 @@ private:
   QPointer<LinkTransport> transport_;  // a test's own transport may go first
   QString openError_;
   bool busy_ = false;
+  bool inCommand_ = false;
   Wait wait_ = Wait::Idle;
   QByteArray reply_;
+  const ReplyMatch* match_ = nullptr;  // of the wait in progress
   QEventLoop* waitLoop_ = nullptr;
   bool lastSent_ = false;
   bool winsockStarted_ = false;

@@ -1,6 +1,11 @@
 #include "link/serial_transport.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
 #include <optional>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,18 +29,36 @@ std::optional<QSerialPort::StopBits> stopBitsOf(int code) {
   }
 }
 
-QString openErrorText(const QSerialPort& port, const QString& device) {
-  switch (port.error()) {
-    case QSerialPort::DeviceNotFoundError:
-      return QStringLiteral("Устройство %1 не найдено.").arg(device);
-    case QSerialPort::PermissionError:
-      return QStringLiteral("Нет доступа к устройству %1 или оно занято другой программой.").arg(device);
-    default:
-      return QStringLiteral("Не удалось открыть устройство %1: %2").arg(device, port.errorString());
-  }
+// The device exists but this user may not open it for reading and writing.
+bool accessDenied(const QString& device) {
+  const QByteArray path = QFile::encodeName(device);
+  return ::access(path.constData(), R_OK | W_OK) != 0 && errno == EACCES;
+}
+
+QString userName() {
+  if (const passwd* pw = ::getpwuid(::geteuid())) return QString::fromLocal8Bit(pw->pw_name);
+  return qEnvironmentVariable("USER");
 }
 
 }  // namespace
+
+QString SerialOpenErrorText(QSerialPort::SerialPortError error, const QString& device, const QString& systemText,
+                            bool denied, const QString& group, const QString& user) {
+  switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+      return QStringLiteral("Устройство %1 не найдено.").arg(device);
+    case QSerialPort::PermissionError:
+      if (!denied) return QStringLiteral("Устройство %1 занято другой программой.").arg(device);
+      if (group.isEmpty() || group == QLatin1String("root"))
+        return QStringLiteral("Нет права открывать устройство %1: его может открыть только администратор.").arg(device);
+      return QStringLiteral("Нет права открывать устройство %1. Его открывают члены группы \"%2\": "
+                            "добавьте пользователя в эту группу (sudo usermod -aG %2 %3) "
+                            "и войдите в систему заново.")
+          .arg(device, group, user);
+    default:
+      return QStringLiteral("Не удалось открыть устройство %1: %2").arg(device, systemText);
+  }
+}
 
 SerialTransport::SerialTransport(QObject* parent) : LinkTransport(parent) {
   silence_.setSingleShot(true);
@@ -63,7 +86,11 @@ bool SerialTransport::open(const QString& device, const LinkSettings& s, QString
   timeouts_ = s.ComTimeouts;
   port_.setPortName(device);
   if (!port_.open(QIODevice::ReadWrite)) {
-    if (error) *error = openErrorText(port_, device);
+    if (error) {
+      const bool denied = port_.error() == QSerialPort::PermissionError && accessDenied(device);
+      *error = SerialOpenErrorText(port_.error(), device, port_.errorString(), denied,
+                                   denied ? QFileInfo(device).group() : QString(), userName());
+    }
     port_.clearError();
     return false;
   }
@@ -122,12 +149,24 @@ void SerialTransport::beginRead() {
   rx_.clear();
   reading_ = true;
   const int total = timeouts_.ReadTotalMultiplier * LinkSettings::ReplyMax + timeouts_.ReadTotalConstant;
+  deadline_ = total > 0 ? QDeadlineTimer(total, Qt::PreciseTimer) : QDeadlineTimer(QDeadlineTimer::Forever);
   if (total > 0) total_.start(total);
   if (!port_.isOpen()) {
     fail();
     return;
   }
   // A write that had to wait may already have brought in the first bytes.
+  if (port_.bytesAvailable() > 0) takeBytes();
+}
+
+void SerialTransport::resumeRead() {
+  rx_.clear();
+  reading_ = true;
+  if (!port_.isOpen() || deadline_.hasExpired()) {
+    fail();
+    return;
+  }
+  if (!deadline_.isForever()) total_.start(int(deadline_.remainingTime()));
   if (port_.bytesAvailable() > 0) takeBytes();
 }
 
@@ -152,8 +191,9 @@ void SerialTransport::takeBytes() {
 
 void SerialTransport::onError(QSerialPort::SerialPortError error) {
   if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError) return;
-  port_.clearError();
+  // Outside a read the caller (open, send) reads the cause before it clears it.
   if (!reading_) return;
+  port_.clearError();
   purge();
   fail();
 }

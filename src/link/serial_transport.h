@@ -6,8 +6,14 @@
 #include "link/link_settings.h"
 #include "link/transport.h"
 
+#include <QDeadlineTimer>
 #include <QSerialPort>
 #include <QTimer>
+
+// The cause of a failed open, in Russian. accessDenied: the user has no right
+// to the device; joining group, the device's group, is then the way out.
+QString SerialOpenErrorText(QSerialPort::SerialPortError error, const QString& device, const QString& systemText,
+                            bool accessDenied, const QString& group, const QString& user);
 
 class SerialTransport : public LinkTransport {
   Q_OBJECT
@@ -24,6 +30,7 @@ public:
   void drain() override;
   bool send(const uint8_t* data, int count) override;
   void beginRead() override;
+  void resumeRead() override;
   void cancelRead() override;
 
 private:
@@ -38,6 +45,7 @@ private:
   QSerialPort port_;
   QTimer silence_;
   QTimer total_;
+  QDeadlineTimer deadline_;  // of the whole read in progress
   SerialTimeouts timeouts_;
   QByteArray rx_;
   bool reading_ = false;

@@ -16,13 +16,19 @@ public:
   virtual bool isOpen() const = 0;
   // Closing during a read ends that read with readFailed.
   virtual void close() = 0;
-  // Throws away whatever arrived since the last reply, so that a reply that
-  // came after its time-out is never taken for the reply of the next request.
+  // Throws away whatever arrived since the last reply: a reply that came
+  // after its time-out. One that comes later still, during the next wait, is
+  // dropped by the link as the answer to another request.
   virtual void drain() = 0;
   virtual bool send(const uint8_t* data, int count) = 0;
   // Starts waiting for one reply; the wait ends with exactly one of the
   // signals below, possibly before this returns.
   virtual void beginRead() = 0;
+  // Goes on waiting after a reply the link did not take (it answers another
+  // request), within what is left of the same wait; ends like beginRead.
+  virtual void resumeRead() = 0;
+  // The link took the last reply as the answer to its request.
+  virtual void replyTaken() {}
   // Stops a wait without a signal.
   virtual void cancelRead() = 0;
 

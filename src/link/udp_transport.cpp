@@ -116,6 +116,23 @@ void UdpTransport::beginRead() {
   if (!timeout_.isActive()) timeout_.start(replyTimeout_);
 }
 
+void UdpTransport::resumeRead() {
+  if (!isOpen() || deadline_.hasExpired()) {
+    reading_ = false;
+    Q_EMIT readFailed();
+    return;
+  }
+  reading_ = true;
+  if (!timeout_.isActive()) timeout_.start(int(deadline_.remainingTime()));
+}
+
+void UdpTransport::replyTaken() {
+  // The first controller that answers a broadcast is the one this command talks to.
+  if (dest_ == BroadcastIP) answered_ = true;
+}
+
+void UdpTransport::forgetAnswerer() { answered_ = false; }
+
 void UdpTransport::cancelRead() { reading_ = false; }
 
 void UdpTransport::processPending() {
@@ -131,11 +148,22 @@ void UdpTransport::processPending() {
     }
     if (!reading_) continue;
     bool v4 = false;
-    const uint32_t from = sender.toIPv4Address(&v4);
-    if (!v4 || !AcceptReplySender(dest_, destPort_, self_, selfPort_, HostToIPv4(from), senderPort)) continue;
+    const IPv4 from = HostToIPv4(sender.toIPv4Address(&v4));
+    if (!v4) continue;
+    const bool accepted = answered_ ? from == lastSender_ && senderPort == lastSenderPort_
+                                    : AcceptReplySender(dest_, destPort_, self_, selfPort_, from, senderPort);
+    if (!accepted) continue;
     reading_ = false;
-    if (n == 0) Q_EMIT readFailed();
-    else Q_EMIT replyReceived(QByteArray(buffer_.data(), n));
-    return;
+    if (n == 0) {
+      Q_EMIT readFailed();
+      return;
+    }
+    if (!answered_) {
+      lastSender_ = from;
+      lastSenderPort_ = senderPort;
+    }
+    Q_EMIT replyReceived(QByteArray(buffer_.data(), n));
+    // The link may have dropped it as the answer to another request and waits on.
+    if (!reading_) return;
   }
 }

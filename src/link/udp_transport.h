@@ -2,7 +2,9 @@
 // The UDP socket: bound to the PC's own address and port, sending to the
 // controller with broadcast allowed. While a reply is awaited only a datagram
 // from the controller's address and port is taken; while the controller's
-// address is the broadcast address, any sender but this socket itself.
+// address is the broadcast address, any sender but this socket itself until
+// the link takes a reply, and from then on only that reply's sender, also
+// after the socket is opened again, until forgetAnswerer().
 
 #include "link/ipaddr.h"
 #include "link/transport.h"
@@ -32,9 +34,14 @@ public:
   void drain() override;
   bool send(const uint8_t* data, int count) override;
   void beginRead() override;
+  void resumeRead() override;
+  void replyTaken() override;
+  // The next reply to a broadcast may come from any controller again.
+  void forgetAnswerer();
   void cancelRead() override;
 
   int lastError() const { return lastError_; }
+  uint16_t localPort() const { return socket_.localPort(); }
 
 private:
   void processPending();
@@ -49,5 +56,8 @@ private:
   uint16_t selfPort_ = 0;
   uint16_t destPort_ = 0;
   bool reading_ = false;
+  IPv4 lastSender_{};  // of the last datagram handed to the link
+  uint16_t lastSenderPort_ = 0;
+  bool answered_ = false;  // a broadcast request was answered: lastSender_ is the controller
   int lastError_ = 0;  // recorded, never shown
 };

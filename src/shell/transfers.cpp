@@ -15,13 +15,18 @@
 namespace {
 
 // Marks the controller busy for one command; a second command is refused.
+// The link's openings within it are one command to the link.
 class Claim {
 public:
   explicit Claim(AppContext& app) : app_(app), ok_(!app.ControllerBusy) {
-    if (ok_) app_.ControllerBusy = true;
+    if (!ok_) return;
+    app_.ControllerBusy = true;
+    app_.link.BeginCommand();
   }
   ~Claim() {
-    if (ok_) app_.ControllerBusy = false;
+    if (!ok_) return;
+    app_.link.EndCommand();
+    app_.ControllerBusy = false;
   }
   bool ok() const { return ok_; }
 
@@ -71,14 +76,16 @@ QString Transfers::ControllerNameOf(const QString& path) { return QFileInfo(path
 
 QString Transfers::DetectController() {
   ControllerLink& link = app_.link;
-  if (!link.OpenControllerLink()) return {};
+  // A link that does not open says why: that is not a missing controller.
+  if (!openLink()) return {};
   link.ReportLinkErrors = false;
   progress(0, 3);
   link.LinkFileName.clear();
   ControllerIdent found;
   QString name;
   const bool answered = link.ReadIdentity(found);
-  if (answered && found.Type != 0) {
+  if (answered) {
+    // Only a known type names a file; any other, 0 included, is no Velto controller.
     if (found.Type == 18 || found.Type == 25)
       name = QString::fromLatin1(ConfigFile18);
     else if (found.Type == 21)
@@ -102,7 +109,7 @@ QString Transfers::DetectController() {
     app_.model.boxes.ShowError(QStringLiteral("Контроллер ВЕЛТО не найден"));
     return {};
   }
-  if (found.Type == 0) {
+  if (!answered) {
     // No identity: a controller with firmware 1.x, known by its file.
     const bool pm = name == QLatin1String(ConfigFile21);
     found.Type = pm ? 21 : 18;
@@ -168,6 +175,11 @@ bool Transfers::ReadFile(int& size, const QString& name) {
 Transfers::Result Transfers::WriteFile(int size, const QString& name) {
   ControllerLink& link = app_.link;
   Boxes& boxes = app_.model.boxes;
+  // No segment would go out and the controller would keep its old file.
+  if (size <= 0) {
+    boxes.ShowError(QStringLiteral("Файл \"%1\" пуст: в контроллер он не записывается.").arg(name));
+    return Result::Failed;
+  }
   link.FlushControllerArp();
   progress(0, 1);
   QCoreApplication::processEvents();
@@ -218,17 +230,13 @@ Transfers::Result Transfers::ReadConf() {
   if (!ReadFile(size, name)) return Result::Failed;
   app_.configRoot.UseModelIdentity = false;
   app_.model.Ident = found;
+  // The image keeps its own controller type, as it does when a file is
+  // opened; writing it back to a controller of another type is refused.
   const bool parsed = ParseImage(app_.model, app_.configRoot, size, name);
   app_.configRoot.UseModelIdentity = true;
   if (!parsed) {
     app_.model.Ident = before;
     return Result::Failed;
-  }
-  TController* c = app_.tree.Controller();
-  if (c && c->ControllerType != found.Type) {
-    c->SetControllerType(found.Type);
-    c->ApplyModel();
-    c->ShowFrame();
   }
   return Result::Done;
 }

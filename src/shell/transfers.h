@@ -34,8 +34,9 @@ public:
   // The configuration's file on disk, when one is known: the image header names it.
   QString DiskFileName;
 
-  // The controller's configuration file name, or empty when it was not
-  // found or is refused. The identity changes only for an accepted controller.
+  // The controller's configuration file name, or empty when the link did not
+  // open, or the controller was not found or is refused (each said in a box).
+  // The identity changes only for an accepted controller.
   QString DetectController();
   // Reads the controller's file into the image buffer; size is its length.
   bool ReadFile(int& size, const QString& name);

@@ -7,7 +7,10 @@
 #      controller's "Vel3307.cfg" must hold A's records;
 #   F6 reads it back without asking for the login again, and F2 then saves
 #      the tree read to A anew: the same records again;
-#   Alt+X closes the program.
+#   Alt+X closes the program;
+#   against a slow controller, Alt+X during F5 closes the window only once the
+#      write has ended: the controller gets the whole file, no box appears and
+#      the program exits.
 # Port 208 needs the right to bind it; without it the test is skipped (77).
 #   e2e_transfer.sh <velto binary> <velto_sim binary>
 set -euo pipefail
@@ -183,4 +186,38 @@ set -e
 simpid=
 [ "$rc" = 0 ] || fail "the simulated controller ended with $rc"
 why=$(same_records "$work/a0.cfg" "$stored") || fail "the controller's store on exit: $why"
-echo "wrote A to the controller, read it back and saved the same records"
+
+# --- Alt+X during F5, with a slow controller ---------------------------------------
+"$sim" --listen 127.0.0.2:208 --type 18 --firmware 2.5 --user "$Login=$Password" --delay 300 \
+  >"$work/sim.log" 2>&1 &
+simpid=$!
+for _ in $(seq 100); do grep -q 'listening on' "$work/sim.log" 2>/dev/null && break; sleep 0.05; done
+grep -q 'listening on' "$work/sim.log" || fail "the slow controller did not start"
+./velto >"$work/log" 2>&1 &
+pid=$!
+main=$(wait_for 20 window '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.2$') ||
+  fail "the main window did not appear again"
+xdotool windowfocus --sync "$main"
+xdotool key F5
+question=$(wait_for 10 window '^Velto - Запрос$') || fail "F5 did not ask before writing$(errors)"
+xdotool windowfocus --sync "$question"
+xdotool key Return
+form=$(wait_for 10 window '^Идентификация пользователя$') || fail "F5 did not ask for the login$(errors)"
+xdotool windowfocus --sync "$form"
+sleep 0.2
+xdotool key ctrl+a
+xdotool type --delay 10 "$Login"
+xdotool key Tab
+xdotool type --delay 10 "$Password"
+xdotool key Return
+wait_for 15 grep -m1 'writing Vel3307.cfg' "$work/sim.log" >/dev/null || fail "F5 did not start the write$(errors)"
+xdotool windowfocus --sync "$main" key alt+x
+for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; dismiss_boxes; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "the program did not exit after Alt+X during the write$(errors)"
+pid=
+grep -q 'stored Vel3307.cfg' "$work/sim.log" || fail "Alt+X cut the write short$(errors)"
+[ -s "$work/errors" ] && fail "Alt+X during the write showed error boxes$(errors)"
+kill -TERM "$simpid"
+wait "$simpid" || true
+simpid=
+echo "wrote A to the controller, read it back and saved the same records; Alt+X waited for a write"

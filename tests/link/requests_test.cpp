@@ -295,8 +295,105 @@ TEST_F(Requests, ReadMemoryNeedsTheEcho) {
   for (int i = 0; i < 3; ++i) t.answer(frame(hex("80a200000004") + hex("01020304")));  // another address
   EXPECT_FALSE(link.ReadMemory(0, 161, 4));
   EXPECT_EQ(t.sent.size(), 3);
-  // The message names the word where a refusal would stand.
-  EXPECT_EQ(rec.errors(), QStringList{QStringLiteral("Ошибка чтения. Код ошибки 513")});
+  // Each reply answers another request: none is taken, so there is no status word.
+  EXPECT_EQ(rec.errors(), QStringList{QStringLiteral("Ошибка чтения. Код ошибки 0")});
+}
+
+TEST_F(Requests, OnlyAReplyWithTheRequestsCommandAndLengthCounts) {
+  // A reply with another command, or of a length the request does not
+  // imply, answers an earlier request: it is dropped and the same wait goes
+  // on for the right one.
+  ControllerIdent id;
+  id.ModelName = QStringLiteral("ВЕЛТО-3307");
+  id.Type = 25;
+  QByteArray identityBody(24, 0);
+  identityBody[0] = char(0xA2);
+  id.ToBytes(reinterpret_cast<uint8_t*>(identityBody.data()) + 1);
+  QByteArray foundBody(34, 0);
+  foundBody[0] = char(0x94);
+  foundBody.replace(30, 4, u32(300));
+  const QByteArray identity = frame(identityBody);
+  const QByteArray found = frame(foundBody);
+  const QByteArray segment = segmentReply(0, QByteArray(128, 's'));
+  const QByteArray written = frame(hex("960000"));
+  const QByteArray clockSet = frame(hex("9b"));
+  const QByteArray value = frame(hex("a10500") + u32(0x11223344));
+  const QByteArray wrongPassword = frame(hex("95d20400"));  // a read refused, as bytes 2-3 of any reply
+  const QByteArray echo = hex("80a100000004");
+
+  const auto identify = [&] {
+    ControllerIdent got;
+    return link.ReadIdentity(got) ? QString::number(got.Type) : QStringLiteral("failed");
+  };
+  const auto find = [&] {
+    uint32_t size = 0;
+    return link.FindControllerFile(1, &size) ? QString::number(size) : QStringLiteral("failed");
+  };
+  const auto readSegment = [&] {
+    link.SegmentOffset = 0;
+    link.TransferSize = 300;
+    link.SegmentSize = 128;
+    QByteArray dest(128, '\0');
+    return link.ReadFileSegment(std::span(reinterpret_cast<uint8_t*>(dest.data()), 128)) ? QString::fromLatin1(dest)
+                                                                                          : QStringLiteral("failed");
+  };
+  const auto writeSegment = [&] {
+    link.SegmentOffset = 0;
+    link.TransferSize = 1;
+    link.SegmentSize = 1;
+    const uint8_t one = 1;
+    return link.WriteFileSegment(std::span(&one, 1), 0) ? QStringLiteral("written") : QStringLiteral("failed");
+  };
+  const auto readValue = [&] {
+    uint32_t v = 0;
+    return link.ReadValue(5, v) ? QString::number(v, 16) : QStringLiteral("failed");
+  };
+  const auto setClock = [&] { return link.SetControllerTime() ? QStringLiteral("set") : QStringLiteral("failed"); };
+  const auto readMemory = [&] {
+    QByteArray data;
+    return link.ReadMemory(0, 161, 4, &data) ? QString::fromLatin1(data.toHex()) : QStringLiteral("failed");
+  };
+
+  struct Case {
+    const char* what;
+    QList<QByteArray> replies;  // all within the first wait
+    std::function<QString()> run;
+    QString result;
+    int sends;
+  } cases[] = {
+      {"identity after a clock reply", {clockSet, identity}, identify, QStringLiteral("25"), 1},
+      {"identity after an A2 frame too short for the record", {frame(hex("a2")), identity}, identify,
+       QStringLiteral("25"), 1},
+      {"find after a segment", {segment, found}, find, QStringLiteral("300"), 1},
+      {"segment after a find", {found, segment}, readSegment, QString(128, QLatin1Char('s')), 1},
+      {"segment after one of another count", {segmentReply(0, QByteArray(100, 'x')), segment}, readSegment,
+       QString(128, QLatin1Char('s')), 1},
+      {"write after another command's refusal", {wrongPassword, written}, writeSegment, QStringLiteral("written"), 1},
+      {"value after a segment", {segment, value}, readValue, QStringLiteral("11223344"), 1},
+      {"value after an A1 frame too short for the value", {frame(hex("a10500")), value}, readValue,
+       QStringLiteral("11223344"), 1},
+      {"clock after another command's refusal", {wrongPassword, clockSet}, setClock, QStringLiteral("set"), 1},
+      {"clock with only another command's reply", {wrongPassword}, setClock, QStringLiteral("failed"), 1},
+      {"memory after the echo alone", {frame(echo), frame(echo + hex("15cd5b07"))}, readMemory,
+       QStringLiteral("15cd5b07"), 1},
+      {"memory: a key that starts A0 04", {frame(echo + hex("a0041122"))}, readMemory, QStringLiteral("a0041122"), 1},
+      {"memory: the echo alone is no key", {frame(echo)}, readMemory, QStringLiteral("failed"), 3},
+  };
+  for (const Case& c : cases) {
+    rec.reset();
+    t.sent.clear();
+    t.replies.clear();
+    t.taken = 0;
+    for (const QByteArray& r : c.replies) t.answer(r);
+    EXPECT_EQ(c.run(), c.result) << c.what;
+    EXPECT_EQ(t.sent.size(), c.sends) << c.what;
+    const bool ok = c.result != QLatin1String("failed");
+    EXPECT_EQ(t.taken, ok ? 1 : 0) << c.what;
+    if (ok) {
+      EXPECT_TRUE(rec.errors().isEmpty()) << c.what;
+    }
+    EXPECT_TRUE(link.ReportLinkErrors) << c.what;
+  }
 }
 
 TEST_F(Requests, ReadValue) {

@@ -1,6 +1,7 @@
 #pragma once
 // A transport that answers from a script: each reply is delivered at once
 // (inside beginRead) or after a delay; a missing entry is a read failure.
+// A reply the link drops takes the next entry within the same wait.
 
 #include "link/transport.h"
 
@@ -22,6 +23,8 @@ public:
   bool sendOk = true;
   QList<QByteArray> sent;
   int reads = 0;
+  int resumes = 0;
+  int taken = 0;  // replies the link took
   int drains = 0;
   std::deque<Reply> replies;
   std::function<void()> onWait;  // runs when a wait starts
@@ -45,16 +48,24 @@ public:
   }
   void beginRead() override {
     ++reads;
-    reading_ = true;
     if (onWait) onWait();
+    next();
+  }
+  void resumeRead() override {
+    ++resumes;
+    next();
+  }
+  void replyTaken() override { ++taken; }
+  void cancelRead() override { reading_ = false; }
+
+private:
+  void next() {
+    reading_ = true;
     Reply r = replies.empty() ? Reply{} : replies.front();
     if (!replies.empty()) replies.pop_front();
     if (r.delayMs < 0) deliver(r);
     else QTimer::singleShot(r.delayMs, this, [this, r] { deliver(r); });
   }
-  void cancelRead() override { reading_ = false; }
-
-private:
   void deliver(const Reply& r) {
     if (!reading_) return;
     reading_ = false;

@@ -1,13 +1,17 @@
 // The link over a pseudo-terminal: QSerialPort on one end, the simulated
 // controller on the other.
 #include "link/controller_link.h"
+#include "link/serial_transport.h"
 #include "model/boxes.h"
 #include "support/controller_sim.h"
 #include "support/link_transfer.h"
 #include "support/recording_boxes.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -94,6 +98,19 @@ TEST_F(Serial, StaleBytesAreDrainedBeforeARequest) {
   EXPECT_EQ(ControllerIdent::FromBytes(&link.RxBuffer[2]).Type, 21);
 }
 
+TEST_F(Serial, AReplyOfAnotherRequestIsDroppedAndTheReadGoesOn) {
+  link.Settings().ComTimeouts.ReadTotalConstant = 2000;
+  ASSERT_TRUE(link.OpenControllerLink());
+  sim.faults.delayMs = 400;
+  // A value reply that comes late, well before the identity and apart from it.
+  QTimer::singleShot(50, &sim, [&] { sim.inject(ControllerSim::Frame(QByteArray::fromHex("a1000011223344"))); });
+  ControllerIdent got;
+  ASSERT_TRUE(link.ReadIdentity(got));
+  EXPECT_EQ(got, *sim.identity);
+  EXPECT_EQ(sim.frames.size(), 1);
+  EXPECT_TRUE(rec.errors().isEmpty());
+}
+
 TEST_F(Serial, MovesAFileBothWays) {
   const QByteArray data = QByteArray("Password.ini content ").repeated(15);  // 315 bytes: three segments
   ASSERT_TRUE(WriteWholeFile(link, QStringLiteral("Password.ini"), data));
@@ -118,4 +135,47 @@ TEST(SerialOpen, OnlyCom1ToCom8AndExistingDevices) {
   EXPECT_TRUE(link.OpenError().startsWith(QStringLiteral("COM2: "))) << link.OpenError().toStdString();
   EXPECT_TRUE(link.OpenError().contains(QStringLiteral("/dev/velto-no-such-port")));
   EXPECT_FALSE(link.IsOpen());
+}
+
+TEST(SerialOpen, NamesTheCauseTheSystemGave) {
+  // A plain file is no serial port: the system says why, and the text keeps it.
+  QTemporaryDir dir;
+  const QString plain = dir.filePath(QStringLiteral("plain"));
+  QFile f(plain);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  Boxes boxes(nullptr, QStringLiteral("Velto"));
+  ControllerLink link(boxes);
+  link.Settings().ComNumber = 1;
+  link.Settings().ComDevices.insert(1, plain);
+  EXPECT_FALSE(link.OpenControllerLink());
+  const QString text = link.OpenError();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("COM1: Не удалось открыть устройство ") + plain + ": "))
+      << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("No error"))) << text.toStdString();
+  EXPECT_FALSE(text.endsWith(QStringLiteral(": "))) << text.toStdString();
+}
+
+TEST(SerialOpen, ErrorTexts) {
+  const QString dev = QStringLiteral("/dev/ttyUSB0");
+  struct Case {
+    QSerialPort::SerialPortError error;
+    bool denied;
+    const char* group;
+    const char* text;
+  } cases[] = {
+      {QSerialPort::DeviceNotFoundError, false, "", "Устройство /dev/ttyUSB0 не найдено."},
+      {QSerialPort::PermissionError, true, "dialout",
+       "Нет права открывать устройство /dev/ttyUSB0. Его открывают члены группы \"dialout\": добавьте пользователя "
+       "в эту группу (sudo usermod -aG dialout ivan) и войдите в систему заново."},
+      {QSerialPort::PermissionError, true, "root",
+       "Нет права открывать устройство /dev/ttyUSB0: его может открыть только администратор."},
+      {QSerialPort::PermissionError, false, "", "Устройство /dev/ttyUSB0 занято другой программой."},
+      {QSerialPort::ResourceError, false, "", "Не удалось открыть устройство /dev/ttyUSB0: Input/output error"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SerialOpenErrorText(c.error, dev, QStringLiteral("Input/output error"), c.denied,
+                                  QString::fromUtf8(c.group), QStringLiteral("ivan")),
+              QString::fromUtf8(c.text))
+        << c.text;
 }

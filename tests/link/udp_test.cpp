@@ -1,5 +1,6 @@
 // The link over UDP loopback against the simulated controller.
 #include "link/controller_link.h"
+#include "link/udp_transport.h"
 #include "model/boxes.h"
 #include "support/controller_sim.h"
 #include "support/sim_link.h"
@@ -7,6 +8,7 @@
 #include "support/recording_boxes.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
@@ -115,6 +117,21 @@ TEST_F(Udp, ALateReplyIsNeverTakenForTheNextOne) {
   EXPECT_EQ(v, 99u);
 }
 
+TEST_F(Udp, ALateReplyInsideTheNextWaitIsDropped) {
+  QByteArray data(300, '\0');
+  for (int i = 0; i < data.size(); ++i) data[i] = char(i * 13);
+  sim.files.insert(QStringLiteral("Auto.shm"), data);
+  // The first find goes unanswered within its time-out; its reply comes
+  // only inside the wait for the first segment, just before that segment.
+  sim.faults.lateBy = 2;
+  sim.faults.times = 1;
+  const auto back = ReadWholeFile(link, QStringLiteral("Auto.shm"));
+  ASSERT_TRUE(back.has_value()) << rec.errors().join('|').toStdString();
+  EXPECT_EQ(*back, data);
+  EXPECT_EQ(sim.frames.size(), 2 + 3);
+  EXPECT_TRUE(rec.errors().isEmpty());
+}
+
 TEST_F(Udp, DamagedRepliesFail) {
   sim.values.insert(1, 7);
   uint32_t v = 0;
@@ -159,6 +176,45 @@ TEST_F(Udp, ReadsTheLastKeyFromMemory) {
   QByteArray key;
   ASSERT_TRUE(link.ReadMemory(0, 161, 4, &key));
   EXPECT_EQ(key, QByteArray::fromHex("15cd5b07"));
+}
+
+TEST(UdpBroadcast, OnceAControllerAnsweredOnlyItCountsUntilForgotten) {
+  UdpTransport t;
+  QString why;
+  ASSERT_TRUE(t.open({127, 0, 0, 1}, 0, BroadcastIP, 208, 2000, &why)) << why.toStdString();
+  QUdpSocket first, second;
+  ASSERT_TRUE(first.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+  ASSERT_TRUE(second.bind(QHostAddress(QStringLiteral("127.0.0.3")), 0));
+  QSignalSpy replies(&t, &LinkTransport::replyReceived);
+  const auto from = [&](QUdpSocket& s, const char* text) {
+    s.writeDatagram(QByteArray(text), QHostAddress::LocalHost, t.localPort());
+  };
+
+  t.beginRead();
+  from(first, "one");
+  ASSERT_TRUE(replies.wait(2000));
+  t.replyTaken();
+  t.beginRead();
+  from(second, "two");  // another controller that heard the broadcast
+  from(first, "three");
+  ASSERT_TRUE(replies.wait(2000));
+  EXPECT_EQ(replies.takeLast().at(0).toByteArray(), QByteArray("three"));
+
+  // Opened again within the same command: still only that controller.
+  t.close();
+  ASSERT_TRUE(t.open({127, 0, 0, 1}, 0, BroadcastIP, 208, 2000, &why));
+  t.beginRead();
+  from(second, "four");
+  from(first, "five");
+  ASSERT_TRUE(replies.wait(2000));
+  EXPECT_EQ(replies.takeLast().at(0).toByteArray(), QByteArray("five"));
+
+  // The next command asks anyone again.
+  t.forgetAnswerer();
+  t.beginRead();
+  from(second, "six");
+  ASSERT_TRUE(replies.wait(2000));
+  EXPECT_EQ(replies.takeLast().at(0).toByteArray(), QByteArray("six"));
 }
 
 TEST(UdpOpen, RefusesWhatCannotWork) {

@@ -9,6 +9,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUdpSocket>
+#include <functional>
 
 namespace {
 
@@ -215,4 +217,72 @@ TEST_F(TransferTest, OneCommandAtATime) {
   app.ControllerBusy = true;
   EXPECT_EQ(transfers.WriteConf(), Transfers::Result::Busy);
   EXPECT_TRUE(sim.frames.isEmpty());
+}
+
+TEST_F(TransferTest, ALinkThatDoesNotOpenSaysWhyInsteadOfNoController) {
+  QUdpSocket holder;  // port taken by another program
+  ASSERT_TRUE(holder.bind(QHostAddress::LocalHost, 0));
+  struct Case {
+    const char* what;
+    std::function<void(LinkSettings&)> set;
+    QString cause;
+  } cases[] = {
+      {"no controller address yet", [](LinkSettings& s) { s.DestIP = {}; },
+       QStringLiteral("Не задан IP адрес RTU (0.0.0.0).")},
+      {"own port taken", [&](LinkSettings& s) { s.LocalPort = holder.localPort(); },
+       QStringLiteral("UDP-порт %1 на адресе 127.0.0.1 уже занят другой программой.").arg(holder.localPort())},
+  };
+  for (const Case& c : cases) {
+    for (auto command : {&Transfers::ReadConf, &Transfers::WriteConf}) {
+      ASSERT_TRUE(ConnectLinkToSim(app.link, sim));
+      c.set(app.link.Settings());
+      boxes.reset();
+      EXPECT_EQ((transfers.*command)(), Transfers::Result::Failed) << c.what;
+      EXPECT_EQ(boxes.errors(), QStringList{QStringLiteral("Ошибка при инициализации порта\r\n") + c.cause}) << c.what;
+    }
+  }
+  EXPECT_TRUE(sim.frames.isEmpty());
+}
+
+TEST_F(TransferTest, ReadConfigurationKeepsTheImagesTypeAndIsNotWrittenToAnother) {
+  auto* processor = static_cast<TProc*>(app.tree.Controller()->Node->firstChild()->data());
+  processor->Place = QStringLiteral("Подстанция 18");
+  ASSERT_TRUE(BuildImage(app.model, app.configRoot, QStringLiteral("a.cfg")));
+  const int size = app.model.ConfigImageSize;
+  ASSERT_EQ(app.model.image.data()[0x0F], 18);
+  sim.files[QStringLiteral("Vel3307.cfg")] = QByteArray(reinterpret_cast<const char*>(app.model.image.data()), size);
+  sim.identity = identity(25, 2, 5);
+
+  ASSERT_EQ(transfers.ReadConf(), Transfers::Result::Done) << boxes.errors().join('|').toStdString();
+  EXPECT_EQ(app.tree.Controller()->ControllerType, 18);
+  processor = static_cast<TProc*>(app.tree.Controller()->Node->firstChild()->data());
+  EXPECT_EQ(processor->Place, QStringLiteral("Подстанция 18"));
+  ASSERT_TRUE(BuildImage(app.model, app.configRoot, QStringLiteral("a.cfg")));
+  EXPECT_EQ(app.model.ConfigImageSize, size);  // nothing of the tree read was dropped
+
+  sim.frames.clear();
+  EXPECT_EQ(transfers.WriteConf(), Transfers::Result::Failed);
+  ASSERT_EQ(boxes.errors().size(), 1);
+  EXPECT_TRUE(boxes.errors()[0].endsWith(QStringLiteral("Запись отменена."))) << boxes.errors()[0].toStdString();
+  EXPECT_TRUE(framesOf(0x96).isEmpty());
+}
+
+TEST_F(TransferTest, AnEmptyFileIsRefusedAndNothingIsSent) {
+  boxes.answer(mrOk);
+  EXPECT_EQ(transfers.WriteAuto(localFile(QStringLiteral("empty.shm"), {})), Transfers::Result::Failed);
+  EXPECT_EQ(boxes.errors(), QStringList{QStringLiteral("Файл \"Auto.shm\" пуст: в контроллер он не записывается.")});
+  EXPECT_TRUE(boxes.questions().isEmpty());
+  EXPECT_TRUE(sim.frames.isEmpty());
+}
+
+TEST_F(TransferTest, AnIdentityOfTypeZeroIsNoController) {
+  ControllerIdent zero = identity(18, 2, 5);
+  zero.Type = 0;
+  sim.identity = zero;
+  sim.files[QStringLiteral("VeltoPM.cfg")] = QByteArray(16, '\0');
+  const ControllerIdent before = app.model.Ident;
+  EXPECT_EQ(transfers.DetectController(), QString());
+  EXPECT_EQ(boxes.errors(), QStringList{QStringLiteral("Контроллер ВЕЛТО не найден")});
+  EXPECT_TRUE(framesOf(0x94).isEmpty());  // an answered identity is not followed by a search
+  EXPECT_EQ(app.model.Ident, before);
 }

@@ -10,6 +10,7 @@
 #include <QUdpSocket>
 #include <cerrno>
 #include <fcntl.h>
+#include <utility>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -152,7 +153,13 @@ void ControllerSim::handle(const QByteArray& frame, const Sender& send, const Se
   const Faults f = faults.times == 0 ? Faults{} : faults;
   if (faults.times > 0 && --faults.times == 0) faults = Faults{};
   const QByteArray body = reply(frame, f);
+  if (heldFor_ > 0 && --heldFor_ == 0) send(std::exchange(held_, QByteArray()));
   if (body.isEmpty() || f.silent) return;
+  if (f.lateBy > 0 && heldFor_ == 0) {
+    held_ = Frame(body);
+    heldFor_ = f.lateBy;
+    return;
+  }
   deliver(Frame(body), f, send, sendThird);
 }
 
@@ -230,7 +237,10 @@ QByteArray ControllerSim::reply(const QByteArray& q, const Faults& f) {
       } else if (!digestOk(login ? u32(q, 152) : 0)) {
         status = 1234;
       } else {
-        if (offset == 0) pending_[name] = QByteArray(int(total), '\0');
+        if (offset == 0) {
+          pending_[name] = QByteArray(int(total), '\0');
+          if (fileWriteBegun) fileWriteBegun(name);
+        }
         auto it = pending_.find(name);
         if (it == pending_.end() || uint64_t(offset) + size > uint64_t(it->size())) {
           status = fsError(40, 15);

@@ -40,6 +40,8 @@ public:
     int status = -1;             // status word forced into file replies (0x94, 0x95, 0x96)
     bool memoryRefused = false;  // read memory answers 0x04A0
     bool thirdAddress = false;   // UDP: the reply comes from another address
+    int lateBy = 0;              // the reply waits for this many more requests and goes out
+                                 // just before the answer to the last of them
     int times = -1;              // requests the faults apply to; -1: every one
   };
 
@@ -74,6 +76,8 @@ public:
   QMap<uint16_t, QByteArray> memory;  // area -> bytes from address 0
   QHash<uint16_t, uint32_t> values;
   Faults faults;
+  // Called when the first segment of a file being written arrives.
+  std::function<void(const QString& name)> fileWriteBegun;
   // Called once a written file is complete and stored.
   std::function<void(const QString& name)> fileStored;
   // Called when a read segment reaches the end of a file.
@@ -105,6 +109,8 @@ private:
   int slave_ = -1;
   std::unique_ptr<QSocketNotifier> notifier_;
   QByteArray ptyIn_;
+  QByteArray held_;  // a reply held back by lateBy
+  int heldFor_ = 0;  // requests still to come before it goes out
   QMap<QString, QByteArray> pending_;  // files being written
   QMap<QString, QString> digestsOf_;   // the users the digests below belong to
   QSet<uint32_t> digests_;

@@ -3,12 +3,14 @@
 // as a controller of the given type and firmware, and keeps a file store that
 // it can preload from a folder and writes back to a folder: each file as soon
 // as the configurator has written it whole, and the whole store on exit.
-// Every file written whole ("stored <name> (<n> bytes)") and every file read
-// to its end ("served <name> (<n> bytes)") is told on stdout.
+// The start of a write ("writing <name>"), every file written whole ("stored
+// <name> (<n> bytes)") and every file read to its end ("served <name> (<n>
+// bytes)") are told on stdout. --delay makes a slow controller: every reply
+// goes out that many milliseconds late.
 //
 //   velto_sim --listen 127.0.0.2:208 --type 18 --firmware 2.5
 //             [--letter c] [--no-identity] [--user login=password]...
-//             [--files DIR] [--store DIR] [--quit-after SECONDS]
+//             [--files DIR] [--store DIR] [--quit-after SECONDS] [--delay MS]
 //
 // Ends on SIGTERM or SIGINT, or after --quit-after seconds. Exit codes: 0 done,
 // 1 the store could not be written, 2 bad arguments, 77 the address could not
@@ -108,7 +110,9 @@ int main(int argc, char** argv) {
                                  QStringLiteral("folder"));
   const QCommandLineOption quitAfter(QStringLiteral("quit-after"), QStringLiteral("end after this many seconds"),
                                      QStringLiteral("seconds"));
-  cli.addOptions({listen, type, firmware, letter, noIdentity, user, files, store, quitAfter});
+  const QCommandLineOption delay(QStringLiteral("delay"), QStringLiteral("every reply goes out this late"),
+                                 QStringLiteral("milliseconds"));
+  cli.addOptions({listen, type, firmware, letter, noIdentity, user, files, store, quitAfter, delay});
   cli.process(app);
 
   QHostAddress address;
@@ -163,6 +167,15 @@ int main(int argc, char** argv) {
       sim.files.insert(f.fileName(), in.readAll());
     }
   }
+  if (cli.isSet(delay)) {
+    bool ok = false;
+    const int ms = cli.value(delay).toInt(&ok);
+    if (!ok || ms < 0) {
+      say(QStringLiteral("bad --delay"));
+      return ExitUsage;
+    }
+    sim.faults.delayMs = ms;
+  }
   const QString storeFolder = cli.value(store);
   bool storeOk = true;
   if (!storeFolder.isEmpty()) {
@@ -171,7 +184,8 @@ int main(int argc, char** argv) {
       return ExitUsage;
     }
   }
-  // Each finished transfer is told on stdout, so a script can wait for it.
+  // Each started write and finished transfer is told on stdout, so a script can wait for it.
+  sim.fileWriteBegun = [](const QString& name) { tell(QStringLiteral("writing %1").arg(name)); };
   sim.fileStored = [&](const QString& name) {
     if (!storeFolder.isEmpty()) storeOk &= storeFile(storeFolder, name, sim.files.value(name));
     tell(QStringLiteral("stored %1 (%2 bytes)").arg(name).arg(sim.files.value(name).size()));

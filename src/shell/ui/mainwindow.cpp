@@ -120,6 +120,9 @@ TForm1::TForm1(AppContext& app, QWidget* parent)
   fl->addWidget(Frame1);
   AddAppPanels(*Frame1, services);
   connect(&app_.tree, &TFrame1::identityChanged, this, &TForm1::updateVersionLabels);
+  // A close asked for during an exchange outside the commands (a live value,
+  // a key read) follows the exchange's end.
+  connect(&app_.link, &ControllerLink::exchangeEnded, this, &TForm1::closeIfPending);
   updateVersionLabels();
   // The tree was made before its widgets: show the frame of the selected node now.
   TreeNode* selected = app_.tree.SelectedNode ? app_.tree.SelectedNode : app_.model.tree.root();
@@ -433,6 +436,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  // Closing now would close the link under the running command and write the
+  // settings halfway through it: the window closes once the command has ended.
+  if (!closed_ && controllerCommandRunning()) {
+    closePending_ = true;
+    event->ignore();
+    return;
+  }
   if (!closed_) {
     closed_ = true;
     storeBounds();

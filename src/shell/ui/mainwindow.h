@@ -138,6 +138,12 @@ private:
   void updateVersionLabels();
   // Runs a file command of the transfers; the controller file name follows it.
   void runTransfer(const std::function<Transfers::Result(Transfers&)>& command);
+  // A command that talks to the controller, or an exchange, is under way.
+  bool controllerCommandRunning() const;
+  // Closes the window once nothing talks to the controller any more, if a
+  // close was asked for meanwhile.
+  void closeIfPending();
+  class CommandScope;
   // The window that has the focus, or the modal dialog; never a popup.
   QWidget* activeForm() const;
   // Closes the active form as cancelled unless it is this window.
@@ -149,5 +155,7 @@ private:
   HelpViewer help_;
   FrameRegistry frames_;
   std::unique_ptr<Transfers> transfers_;
+  int commandsRunning_ = 0;
+  bool closePending_ = false;
   bool closed_ = false;
 };

@@ -9,6 +9,30 @@
 #include <QApplication>
 #include <QMessageBox>
 
+// Counts a controller command while it runs; a close asked for meanwhile
+// follows its end.
+class TForm1::CommandScope {
+public:
+  explicit CommandScope(TForm1& form) : form_(form) { ++form_.commandsRunning_; }
+  ~CommandScope() {
+    --form_.commandsRunning_;
+    form_.closeIfPending();
+  }
+  CommandScope(const CommandScope&) = delete;
+  CommandScope& operator=(const CommandScope&) = delete;
+
+private:
+  TForm1& form_;
+};
+
+bool TForm1::controllerCommandRunning() const { return commandsRunning_ > 0 || app_.link.Busy(); }
+
+void TForm1::closeIfPending() {
+  // Queued: the command's own frames unwind first.
+  if (closePending_ && !controllerCommandRunning())
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
 Transfers& TForm1::transfers() {
   if (!transfers_)
     transfers_ = std::make_unique<Transfers>(app_, [this] { return Login(this, app_); });
@@ -16,6 +40,7 @@ Transfers& TForm1::transfers() {
 }
 
 void TForm1::runTransfer(const std::function<Transfers::Result(Transfers&)>& command) {
+  const CommandScope scope(*this);
   Transfers& t = transfers();
   const Transfers::Result r = command(t);
   commands_.ControllerFileName = t.ControllerFileName;
@@ -25,6 +50,7 @@ void TForm1::runTransfer(const std::function<Transfers::Result(Transfers&)>& com
 }
 
 void TForm1::ReadConfClick() {
+  const CommandScope scope(*this);
   Transfers& t = transfers();
   t.DiskFileName = commands_.ConfigFileName;
   t.ReadConf();  // a loaded image beeps by itself
@@ -65,14 +91,19 @@ void TForm1::WritePswrdExecute() {
   runTransfer([&](Transfers& t) { return t.WritePswrd(path); });
 }
 
-void TForm1::RebootClick() { transfers().Reboot(); }
+void TForm1::RebootClick() {
+  const CommandScope scope(*this);
+  transfers().Reboot();
+}
 
 void TForm1::SetTimeExecute() {
+  const CommandScope scope(*this);
   if (transfers().SetTime() == Transfers::Result::Done)
     QMessageBox::information(this, QApplication::applicationName(), QStringLiteral("Время установлено."));
 }
 
 void TForm1::DetectController() {
+  const CommandScope scope(*this);
   if (app_.ControllerBusy) {
     app_.model.boxes.Beep();
     return;

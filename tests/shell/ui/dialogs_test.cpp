@@ -263,7 +263,11 @@ TEST_F(DialogTest, AddToFileWritesTheUserLineAndRefusesBadUsersBeforeAskingForAF
     auto* fd = qobject_cast<QFileDialog*>(w);
     ASSERT_NE(fd, nullptr);
     asked = true;
-    fd->selectFile(path);
+    // Typed into the name edit: selectFile leaves the edit alone once it has the
+    // focus, and then the dialog would only change into the folder.
+    auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(path);
     static_cast<QDialog*>(fd)->accept();
   });
   f.SavePassButton->click();

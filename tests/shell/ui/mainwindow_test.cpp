@@ -5,8 +5,11 @@
 #include "platform/inifile.h"
 #include "shell/ui/controller_frame.h"
 #include "shell/ui/mainwindow.h"
+#include "shell/models.h"
 #include "shell/ui/treeframe_widget.h"
+#include "support/controller_sim.h"
 #include "support/memory_secret_store.h"
+#include "support/sim_link.h"
 #include "support/ui_helpers.h"
 
 #include <QAction>
@@ -287,7 +290,10 @@ TEST_F(MainWindowTest, EveryFunctionKeyReachesItsActionFromTheWindow) {
     QTest::keyClick(form.get(), key);  // dialogs cancel, the link to COM1 does not open
     EXPECT_EQ(triggered.count(), 1) << action->objectName().toStdString();
   }
-  EXPECT_TRUE(boxes.errors().isEmpty()) << boxes.errors().join('|').toStdString();
+  // F5 and F6 say why they could not talk to the controller.
+  const QString noPort = QStringLiteral("Ошибка при инициализации порта\r\nCOM1: Устройство %1 не найдено.")
+                             .arg(folder.file(QStringLiteral("no-tty")));
+  EXPECT_EQ(boxes.errors(), QStringList({noPort, noPort}));
 }
 
 TEST_F(MainWindowTest, SaveAsUsesQtsOwnDialogInTheFolderOfTheSettings) {
@@ -521,4 +527,34 @@ TEST_F(MainWindowTest, LinkButtonTestsTheLinkAgainWithoutWritingOnCancel) {
   form->ToolButton8->click();  // the link dialog, ended without OK
   EXPECT_EQ(boxes.errors().size(), 2);
   EXPECT_EQ(folder.read(QStringLiteral("Velto.ini")).contains("Form"), false);
+}
+
+TEST_F(MainWindowTest, ClosingDuringATransferWaitsForItsEnd) {
+  start();
+  ControllerSim sim;
+  ASSERT_TRUE(ConnectLinkToSim(app->link, sim));
+  ControllerIdent id = *models::ModelIdentity(18);
+  id.Major = 2;
+  id.Minor = 5;
+  sim.identity = id;
+  app->link.LoggedIn = true;
+  form->transfers().SettlingMs = 0;
+  form->show();
+  boxes.reset();  // the start's link test found no COM1
+  const QByteArray settings = folder.read(QStringLiteral("Velto.ini"));
+  bool shownAfterClose = false;
+  QByteArray settingsDuring;
+  sim.fileWriteBegun = [&](const QString&) {
+    form->close();
+    shownAfterClose = form->isVisible();
+    settingsDuring = folder.read(QStringLiteral("Velto.ini"));
+  };
+  boxes.answer(mrOk);
+  form->WriteConfClick();
+  EXPECT_TRUE(shownAfterClose);
+  EXPECT_EQ(settingsDuring, settings);  // not written while the command ran
+  EXPECT_TRUE(sim.files.contains(QStringLiteral("Vel3307.cfg")));  // the write went on to its end
+  EXPECT_TRUE(boxes.errors().isEmpty()) << boxes.errors().join('|').toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 5000));
+  EXPECT_NE(folder.read(QStringLiteral("Velto.ini")), settings);
 }
