@@ -37,11 +37,13 @@ public:
   QCheckBox* CheckWriteMem = nullptr;
 
   // The key filter of the value columns: whether a typed character may go
-  // into a cell of `column` that holds `remaining` (its text without the
-  // selection the key replaces). Digits, Backspace and one decimal separator
-  // ("," or ".") pass in columns 1 to 4; column 0 takes any key.
-  static bool TableTIKeyPress(int column, const QString& remaining, QChar key);
-  // A value as the grid shows it: "%.6g" with a decimal comma, empty for 0 and below.
+  // at `position` into a cell of `column` that holds `remaining` (its text
+  // without the selection the key replaces). Digits, Backspace, one decimal
+  // separator ("," or ".") and a leading minus pass in columns 1 to 4;
+  // column 0 takes any key.
+  static bool TableTIKeyPress(int column, const QString& remaining, int position, QChar key);
+  // A value as the grid shows it: the shortest text that reads back as the
+  // same value, with a decimal comma; empty for 0.
   static QString FormatValue(float value);
   // A cell's number: "," or "." as the separator; nothing when the text is no number.
   static std::optional<float> ParseValue(const QString& text);
