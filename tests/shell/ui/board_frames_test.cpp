@@ -23,6 +23,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -406,6 +407,56 @@ TEST_F(BoardFrames, OutputTimeInStepsOf100) {
   f->TimeTUEdit->stepBy(3);
   leave();
   EXPECT_EQ(dout->Setting, 2300);
+}
+
+TEST_F(BoardFrames, AStoredValueOutsideASpinRangeIsKeptUntilTheUserChangesIt) {
+  auto* dout = dynamic_cast<TDO*>(root()->child(2)->data());
+  TRS232& b = *com(0);
+  struct Case {
+    const char* what;
+    std::function<uint16_t&()> field;
+    std::function<QSpinBox*()> edit;
+    uint16_t stored;
+    int step;           // what the user then does
+    uint16_t changed;   // and what that stores: a value in the edit's range
+  };
+  uint16_t gap = 0, start = 0, stop = 0;
+  const Case cases[] = {
+      {"gap time 1", [&]() -> uint16_t& { return gap; }, [&] { return open<TRS232Frame>(&b)->GapTimeEdit; }, 1, 1, 2},
+      {"gap time 0", [&]() -> uint16_t& { return gap; }, [&] { return open<TRS232Frame>(&b)->GapTimeEdit; }, 0, 1, 2},
+      {"start time 150", [&]() -> uint16_t& { return start; }, [&] { return open<TRS232Frame>(&b)->StartTimeEdit; },
+       150, -1, 99},
+      {"stop time 255", [&]() -> uint16_t& { return stop; }, [&] { return open<TRS232Frame>(&b)->StopTimeEdit; }, 255,
+       -1, 99},
+      {"output time 50", [&]() -> uint16_t& { return dout->Setting; },
+       [&] { return open<TFrameDO>(dout)->TimeTUEdit; }, 50, 1, 150},
+      {"output time 65000", [&]() -> uint16_t& { return dout->Setting; },
+       [&] { return open<TFrameDO>(dout)->TimeTUEdit; }, 65000, -1, 60000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.field() = c.stored;
+    b.GapTime = uint8_t(gap);
+    b.StartTime = uint8_t(start);
+    b.StopTime = uint8_t(stop);
+    QSpinBox* edit = c.edit();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->value(), c.stored);
+    EXPECT_EQ(edit->text(), QString::number(c.stored));
+    leave();
+    gap = b.GapTime;
+    start = b.StartTime;
+    stop = b.StopTime;
+    EXPECT_EQ(c.field(), c.stored);  // a mere view keeps it
+
+    c.edit()->stepBy(c.step);
+    leave();
+    gap = b.GapTime;
+    start = b.StartTime;
+    stop = b.StopTime;
+    EXPECT_EQ(c.field(), c.changed);
+    c.field() = 3;
+  }
 }
 
 // --- The address picker in a port frame ----------------------------------------------------------
