@@ -188,6 +188,22 @@ TEST_F(AlarmPort, InputsBeyondTheTwelfthAreRefused) {
   EXPECT_EQ(port().ListTS->Row(0)->RefCount, 1u);
 }
 
+TEST_F(AlarmPort, ReopenedWithThreeInputsTakesAFourthOnInputFour) {
+  addInputs({0, 1, 2});
+  ASSERT_TRUE(saveAndLoad()) << boxes.errors().join('|').toStdString();
+  ASSERT_EQ(port().InputList->Count, 12);  // nine empty placeholders behind the three
+  addInputs({7});
+  EXPECT_TRUE(boxes.errors().isEmpty()) << boxes.errors().join('|').toStdString();
+  EXPECT_EQ(port().InputList->Count, 12);
+  EXPECT_EQ(port().InputList->Row(3), diList()->Row(7));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(port().InputList->Row(i), diList()->Row(i)) << i;
+  EXPECT_TRUE(port().InputHasSignal(4));
+  EXPECT_FALSE(port().InputHasSignal(5));
+  // And it is saved as input 4.
+  ASSERT_TRUE(saveAndLoad());
+  EXPECT_EQ(port().InputList->Row(3), diList()->Row(7));
+}
+
 TEST_F(AlarmPort, NewConfigurationHasTheDefaults) {
   port().AlarmTime = 5;
   port().AlarmActivation = 7;
