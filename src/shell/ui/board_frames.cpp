@@ -130,7 +130,7 @@ void TRS232Frame::showFrom(TItem& item) {
   auto* b = dynamic_cast<TRS232*>(&item);
   if (!b) return;
   showing_ = true;
-  AddrEdit->setText(QStringLiteral("%1.%2").arg(b->Slot()).arg(b->Channel()));
+  AddrEdit->setText(b->SlotChannelText());
   selectOrAdd(SpeedBox, QString::number(b->Baud));
   ParityBox->setCurrentIndex(b->Parity < ParityBox->count() ? b->Parity : -1);
   StopBitsBox->setCurrentIndex(b->StopBits < StopBitsBox->count() ? b->StopBits : -1);
