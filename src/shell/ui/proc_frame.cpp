@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -41,8 +42,14 @@ QString cellText(const QTableWidget* grid, int row, int column) {
 
 }  // namespace
 
-TProcFrame::TProcFrame(QWidget* parent, TProc& proc, ControllerLink* link)
+TProcFrame::TProcFrame(QWidget* parent, TProc& proc, ControllerLink* link, std::function<QMenu*()> popupMenu)
     : TEditorFrame(parent, QStringLiteral("TProcFrame"), 17, &proc), link_(link) {
+  if (popupMenu) {
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this, popupMenu](const QPoint& pos) {
+      if (QMenu* menu = popupMenu()) menu->popup(mapToGlobal(pos));
+    });
+  }
   auto* layout = new QVBoxLayout(this);
 
   auto* heading = new QLabel(QStringLiteral("Процессор"), this);

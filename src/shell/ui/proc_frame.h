@@ -4,11 +4,13 @@
 
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <functional>
 #include <optional>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTableWidget;
 class ControllerLink;
@@ -22,7 +24,8 @@ public:
   static constexpr int MinRows = 8;
   static constexpr int Columns = 5;
 
-  TProcFrame(QWidget* parent, TProc& proc, ControllerLink* link);
+  // popupMenu gives the menu a right click on the frame opens (none: no menu).
+  TProcFrame(QWidget* parent, TProc& proc, ControllerLink* link, std::function<QMenu*()> popupMenu = {});
 
   void showFrom(TItem& item) override;
   void readInto(TItem& item) override;
