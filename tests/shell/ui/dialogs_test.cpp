@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -264,6 +265,8 @@ TEST_F(DialogTest, AddToFileWritesTheUserLineAndRefusesBadUsersBeforeAskingForAF
     ASSERT_NE(fd, nullptr);
     asked = true;
     fd->selectFile(path);
+    // selectFile leaves the name alone once the name edit has the focus.
+    if (auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(QFileInfo(path).fileName());
     static_cast<QDialog*>(fd)->accept();
   });
   f.SavePassButton->click();
