@@ -26,7 +26,8 @@ namespace {
 // number keeps the value.
 constexpr int ShownValueRole = Qt::UserRole + 1;
 constexpr int ShownTextRole = Qt::UserRole + 2;
-constexpr int ColumnWidths[TProcFrame::Columns] = {190, 120, 150, 110, 110};
+// The name column takes what the value columns leave, but no less.
+constexpr int MinNameWidth = 100;
 
 const QString& columnHead(int column) {
   static const QString heads[TProcFrame::Columns] = {
@@ -82,31 +83,47 @@ TProcFrame::TProcFrame(QWidget* parent, TProc& proc, ControllerLink* link, std::
   layout->addWidget(Label3);
 
   // The column heads stand above the grid as panels of their own, so that
-  // the firmware rule can hide them with the grid.
+  // the firmware rule can hide them with the grid. They wrap onto two lines
+  // and follow the widths of the grid's columns.
   auto* heads = new QHBoxLayout;
   heads->setSpacing(0);
-  int gridWidth = 0;
+  TableTI = new QTableWidget(MinRows, Columns, this);
+  TableTI->setObjectName(QStringLiteral("TableTI"));
+  heads->setContentsMargins(TableTI->frameWidth(), 0, 0, 0);
+  const QFontMetrics metrics(font());
+  // A value column fits the longest word of its head and a seven-digit number with sign and fraction.
+  int valueWidths = 0;
   for (int c = 0; c < Columns; ++c) {
     auto* head = new QLabel(columnHead(c), this);
     head->setObjectName(QStringLiteral("Panel%1").arg(c + 2));
     head->setFrameStyle(QFrame::Panel | QFrame::Raised);
     head->setAlignment(Qt::AlignCenter);
-    head->setFixedWidth(ColumnWidths[c]);
+    head->setWordWrap(true);
+    heads_[size_t(c)] = head;
     heads->addWidget(head);
-    gridWidth += ColumnWidths[c];
+    if (c == 0) continue;
+    int width = metrics.horizontalAdvance(QStringLiteral("-0000000,0"));
+    for (const QString& word : columnHead(c).split(QLatin1Char(' ')))
+      width = std::max(width, metrics.horizontalAdvance(word));
+    TableTI->setColumnWidth(c, width + 8);
+    valueWidths += width + 8;
   }
   heads->addStretch();
   layout->addLayout(heads);
 
-  TableTI = new QTableWidget(MinRows, Columns, this);
-  TableTI->setObjectName(QStringLiteral("TableTI"));
   TableTI->horizontalHeader()->hide();
   TableTI->verticalHeader()->hide();
-  for (int c = 0; c < Columns; ++c) TableTI->setColumnWidth(c, ColumnWidths[c]);
-  TableTI->setFixedWidth(gridWidth + 2 * TableTI->frameWidth() + TableTI->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  TableTI->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  TableTI->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  TableTI->setMinimumWidth(valueWidths + MinNameWidth + 2 * TableTI->frameWidth() +
+                           TableTI->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
   TableTI->setEditTriggers(QAbstractItemView::AllEditTriggers);
   TableTI->setItemDelegate(new TableTIDelegate(TableTI));
+  TableTI->viewport()->installEventFilter(this);
   layout->addWidget(TableTI, 1);
+  connect(TableTI->horizontalHeader(), &QHeaderView::sectionResized, this,
+          [this](int column, int, int width) { heads_[size_t(column)]->setFixedWidth(width); });
+  fitColumns();
 
   auto* passwords = new QGroupBox(QStringLiteral(" Требовать пароль для  "), this);
   passwords->setObjectName(QStringLiteral("GroupBox1"));
@@ -122,12 +139,26 @@ TProcFrame::TProcFrame(QWidget* parent, TProc& proc, ControllerLink* link, std::
   CheckReadMem = check("CheckReadMem", "чтения данных Диагностикой");
   CheckWriteMem = check("CheckWriteMem", "записи данных Диагностикой");
   layout->addWidget(passwords);
+  // Takes the room the grid leaves when the firmware rule hides it.
+  layout->addStretch();
 
   connect(ProgButton, &QPushButton::clicked, this, &TProcFrame::ProgButtonClick);
   connect(TableTI, &QTableWidget::cellChanged, this, &TProcFrame::cellChanged);
 }
 
 TProc* TProcFrame::proc() const { return dynamic_cast<TProc*>(item()); }
+
+void TProcFrame::fitColumns() {
+  int values = 0;
+  for (int c = 1; c < Columns; ++c) values += TableTI->columnWidth(c);
+  TableTI->setColumnWidth(0, std::max(MinNameWidth, TableTI->viewport()->width() - values));
+  for (int c = 0; c < Columns; ++c) heads_[size_t(c)]->setFixedWidth(TableTI->columnWidth(c));
+}
+
+bool TProcFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == TableTI->viewport() && event->type() == QEvent::Resize) fitColumns();
+  return TEditorFrame::eventFilter(watched, event);
+}
 
 bool TProcFrame::TableTIKeyPress(int column, const QString& remaining, int position, QChar key) {
   if (column == 0) return true;

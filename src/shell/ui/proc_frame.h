@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -53,13 +54,19 @@ public:
 
   void ProgButtonClick();
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+  // The name column takes the width the value columns leave; the heads follow.
+  void fitColumns();
   void cellChanged(int row, int column);
   int namedRows() const;
   TProc* proc() const;
 
   ControllerLink* link_;
   bool showing_ = false;
+  std::array<QLabel*, Columns> heads_{};
 };
 
 // Edits the group table's cells through TProcFrame's key filter.

@@ -248,9 +248,34 @@ TEST_F(BoardFrames, FirmwareOneHidesTheTableButKeepsIt) {
   for (const char* name : {"Label3", "TableTI", "Panel2", "Panel3", "Panel4", "Panel5", "Panel6"})
     EXPECT_TRUE(f->component<QWidget>(QString::fromLatin1(name))->isHidden()) << name;
   EXPECT_FALSE(f->ProgButton->isHidden());
+  // What is left stays together at the top instead of spreading over the frame.
+  QCoreApplication::processEvents();
+  auto* passwords = f->CheckReadFile->parentWidget();
+  EXPECT_LT(passwords->y() - f->ProgButton->geometry().bottom(), 3 * f->ProgButton->height());
   leave();
   ASSERT_EQ(processor().TiGroups.Count(), 1);
   EXPECT_EQ(processor().TiGroups.At(0).Name, QStringLiteral("A"));
+}
+
+TEST_F(BoardFrames, TheColumnHeadsFollowTheGridAndShowTheirWholeText) {
+  TProcFrame* f = open<TProcFrame>(&processor());
+  for (int width : {1100, 700}) {
+    widget.resize(width, 700);
+    QCoreApplication::processEvents();
+    for (int c = 0; c < TProcFrame::Columns; ++c) {
+      auto* head = f->component<QLabel>(QStringLiteral("Panel%1").arg(c + 2));
+      SCOPED_TRACE(head->text().toStdString());
+      EXPECT_EQ(head->width(), f->TableTI->columnWidth(c));
+      // Every word fits the width, and the wrapped text the height.
+      for (const QString& word : head->text().split(QLatin1Char(' ')))
+        EXPECT_LE(head->fontMetrics().horizontalAdvance(word) + 2 * head->frameWidth(), head->width());
+      EXPECT_LE(head->heightForWidth(head->width()), head->height());
+    }
+  }
+  // The name column takes the room the value columns leave.
+  int values = 0;
+  for (int c = 1; c < TProcFrame::Columns; ++c) values += f->TableTI->columnWidth(c);
+  EXPECT_EQ(f->TableTI->columnWidth(0), std::max(100, f->TableTI->viewport()->width() - values));
 }
 
 TEST_F(BoardFrames, ProgramModeAsksThenOpensSendsAndCloses) {

@@ -6,7 +6,11 @@
 
 #include <QComboBox>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
@@ -45,6 +49,45 @@ TEST_F(TreeWidgetTest, TreeViewShowsTheModelAndFollowsTheSelection) {
   EXPECT_TRUE(visible.contains(QStringLiteral("Добавить Порт связи с ПУ")));
   EXPECT_FALSE(visible.contains(QStringLiteral("Добавить Порт Телефон")));
   EXPECT_EQ(visible.last(), QStringLiteral("Отмена"));
+}
+
+TEST_F(TreeWidgetTest, TheTreeGetsBackTheWidthAWideStoragePanelTook) {
+  widget.resize(800, 600);
+  widget.Splitter->setSizes({220, 460, 120});
+  const int tree = widget.Splitter->sizes()[0];
+  widget.setStoragePanelWide(true);
+  EXPECT_GE(widget.Splitter->sizes()[2], 440);
+  EXPECT_LT(widget.Splitter->sizes()[0], tree);
+  widget.setStoragePanelWide(true);  // from one list to the next
+  widget.setStoragePanelWide(false);
+  EXPECT_LE(widget.Splitter->sizes()[2], 120);
+  EXPECT_EQ(widget.Splitter->sizes()[0], tree);
+
+  // A tree the user has moved meanwhile stays where the user put it.
+  widget.setStoragePanelWide(true);
+  QList<int> moved = widget.Splitter->sizes();
+  moved[1] -= 10;
+  moved[0] += 10;
+  widget.Splitter->setSizes(moved);
+  widget.setStoragePanelWide(false);
+  EXPECT_EQ(widget.Splitter->sizes()[0], moved[0]);
+}
+
+TEST_F(TreeWidgetTest, AFrameLargerThanItsPanelScrollsInsteadOfBeingCut) {
+  frame.SelectNode(proc());
+  QWidget* f = widget.currentFrameWidget();
+  ASSERT_NE(f, nullptr);
+  widget.Splitter->setSizes({700, 150, 150});
+  QCoreApplication::processEvents();
+  EXPECT_GE(f->width(), f->minimumSizeHint().width());
+  EXPECT_GT(widget.FrameArea->horizontalScrollBar()->maximum(), 0);
+  // The frame that goes is taken out of the area, never deleted by it.
+  QPointer<QWidget> old(f);
+  frame.SelectNode(root());
+  EXPECT_FALSE(old.isNull());  // freed later, once its handlers are done
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(old.isNull());
+  EXPECT_EQ(widget.FrameArea->widget(), widget.currentFrameWidget());
 }
 
 TEST_F(TreeWidgetTest, ControllerFrameShowsTypeVersionAndPorts) {
