@@ -377,12 +377,16 @@ void TFrame1Widget::setStoragePanelWide(bool wide) {
   QList<int> sizes = Splitter->sizes();
   if (sizes.size() != 3) return;
   const int total = sizes[0] + sizes[1] + sizes[2];
-  const int right = wide ? std::max(sizes[2], 440) : std::min(sizes[2], 120);
+  // A list's frame keeps 300 pixels and the tree 150: in a small window the
+  // storage panel stays below 440 rather than cutting the list off.
+  constexpr int MinTree = 150, MinFrame = 300;
+  const int right = wide ? std::max(sizes[2], std::max(120, std::min(440, total - MinTree - MinFrame)))
+                         : std::min(sizes[2], 120);
   int tree = sizes[0];
   bool narrowed = false;
   if (wide) {
     // The editor frame keeps a usable width: the tree gives way first.
-    const int room = std::max(140, total - right - 300);
+    const int room = std::max(MinTree, total - right - MinFrame);
     if (tree > room) {
       if (treeBeforeWide_ == 0) treeBeforeWide_ = tree;
       tree = room;

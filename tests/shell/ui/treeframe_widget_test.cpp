@@ -51,17 +51,25 @@ TEST_F(TreeWidgetTest, TreeViewShowsTheModelAndFollowsTheSelection) {
   EXPECT_EQ(visible.last(), QStringLiteral("Отмена"));
 }
 
-TEST_F(TreeWidgetTest, TheTreeGetsBackTheWidthAWideStoragePanelTook) {
-  widget.resize(800, 600);
-  widget.Splitter->setSizes({220, 460, 120});
-  const int tree = widget.Splitter->sizes()[0];
-  widget.setStoragePanelWide(true);
-  EXPECT_GE(widget.Splitter->sizes()[2], 440);
-  EXPECT_LT(widget.Splitter->sizes()[0], tree);
-  widget.setStoragePanelWide(true);  // from one list to the next
-  widget.setStoragePanelWide(false);
-  EXPECT_LE(widget.Splitter->sizes()[2], 120);
-  EXPECT_EQ(widget.Splitter->sizes()[0], tree);
+TEST_F(TreeWidgetTest, AWideStoragePanelLeavesTheListRoomAndTheTreeGetsItsWidthBack) {
+  for (int width : {1100, 800}) {
+    SCOPED_TRACE(width);
+    widget.resize(width, 600);
+    widget.Splitter->setSizes({220, width - 340, 120});
+    const QList<int> before = widget.Splitter->sizes();
+    const int total = before[0] + before[1] + before[2];
+    widget.setStoragePanelWide(true);
+    const QList<int> wide = widget.Splitter->sizes();
+    // 440 pixels where the window has them; never less than 300 for the list.
+    EXPECT_EQ(wide[2], std::min(440, total - 450));
+    EXPECT_GE(wide[1], 300);
+    EXPECT_GE(wide[0], 150);
+    widget.setStoragePanelWide(true);  // from one list to the next
+    EXPECT_EQ(widget.Splitter->sizes(), wide);
+    widget.setStoragePanelWide(false);
+    EXPECT_EQ(widget.Splitter->sizes()[2], 120);
+    EXPECT_EQ(widget.Splitter->sizes()[0], before[0]);
+  }
 
   // A tree the user has moved meanwhile stays where the user put it.
   widget.setStoragePanelWide(true);
