@@ -21,7 +21,7 @@ void TConfig::StartRead(int pos, int end) {
   Pos = GroupStart = pos;
   end_ = std::clamp(end, 0, ImageBuffer::Capacity);
   limit_ = 0;
-  overflow_ = damaged_ = false;
+  overflow_ = damaged_ = skipped_ = false;
 }
 
 bool TConfig::room(int bytes) {
@@ -192,8 +192,14 @@ int TConfig::BeginItem(uint16_t tag, uint8_t version) {
 bool TConfig::CheckVersion(const QString& itemName, uint8_t known) {
   uint8_t v = 0;
   if (FindField(VersionTag, 1, &v) && v > known) {
-    boxes_.ShowError((QStringLiteral("Новая версия ") + itemName).left(77));
+    ReportSkipped((QStringLiteral("Новая версия ") + itemName).left(77));
     return false;
   }
   return true;
+}
+
+void TConfig::ReportSkipped(const QString& text) {
+  const bool first = !skipped_;
+  skipped_ = true;
+  boxes_.ShowError(first && !SkipNotice.isEmpty() ? text + QStringLiteral("\r\n") + SkipNotice : text);
 }

@@ -42,6 +42,17 @@ public:
   bool Overflow() const { return overflow_; }
   bool Damaged() const { return damaged_; }
 
+  // A load that leaves part of the image unread (a newer record version, a
+  // group of a kind this program does not build) says so here: the result
+  // saved over its source would hold less than the source. StartRead clears it.
+  bool Skipped() const { return skipped_; }
+  // Reports a part left unread and marks the load Skipped; the first report
+  // of a load adds SkipNotice on a line of its own.
+  void ReportSkipped(const QString& text);
+  // What the caller of the load does about a skipped part (Open forgets the
+  // file name); empty when it does nothing.
+  QString SkipNotice;
+
   void BeginGroup(uint16_t tag);
   void WriteField(uint16_t tag, uint32_t size, const void* data);
   // Patches the length of the group whose header is at start to reach Pos.
@@ -92,4 +103,5 @@ private:
   int limit_ = 0;
   bool overflow_ = false;
   bool damaged_ = false;
+  bool skipped_ = false;
 };

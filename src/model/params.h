@@ -55,6 +55,9 @@ public:
   uint16_t BaseAddress = 0;
   // Rows the owner allows (at most MaxCount); the storage's add operations refuse more.
   int MaxRows = MaxCount;
+  // Rows stand for fixed places (the access port's inputs): the storage's adds
+  // and drops fill empty placeholder rows instead of moving the rows behind.
+  bool FillsPlaceholders = false;
 
   std::vector<TParam*> Items;          // MaxCount rows; 0 .. Count-1 in use, a row may be empty
   std::vector<QString> StagedNames;    // names read from field 41, one per stored row

@@ -203,29 +203,69 @@ TParams* TStorage::currentReferenceList() const {
 void TStorage::InsertSelectedAt(int row) {
   TParams* list = currentReferenceList();
   const TParams* c = ActiveCollection();
-  if (list && c && list->ListKind == ActivePage + 1) {
-    QSet<const TParam*> held(list->Items.begin(), list->Items.begin() + list->Count);
-    row = std::clamp(row, 0, list->Count);
-    bool refused = false;
-    for (int i = 0; i < c->Count; ++i) {
-      TParam* p = c->Items[size_t(i)];
-      if (!p || !p->Selected || held.contains(p)) continue;
-      if (list->Count >= rowLimit(*list)) {
-        refused = true;
-        break;
-      }
-      TParam** rows = list->Items.data();
-      std::memmove(rows + row + 1, rows + row, size_t(list->Count - row) * sizeof(TParam*));
-      rows[row] = p;
-      p->Selected = true;
-      p->AddRef();
-      held.insert(p);
-      ++list->Count;
-      ++row;
-    }
-    if (refused) refuseRows(ctx_.boxes, *list);
-  }
+  if (list && c && list->ListKind == ActivePage + 1) putRows(*list, signalsToAdd(*list, *c, true), row);
   RefreshLists();
+}
+
+std::vector<TParam*> TStorage::signalsToAdd(const TParams& list, const TParams& c, bool selectedOnly) const {
+  QSet<const TParam*> held(list.Items.begin(), list.Items.begin() + list.Count);
+  std::vector<TParam*> out;
+  for (int i = 0; i < c.Count; ++i) {
+    TParam* p = c.Items[size_t(i)];
+    if (!p || (selectedOnly && !p->Selected) || held.contains(p)) continue;
+    held.insert(p);
+    out.push_back(p);
+  }
+  return out;
+}
+
+bool TStorage::IsPlaceholder(const TParams& list, int row) {
+  const TParam* p = list.Row(row);
+  return row >= 0 && row < list.Count && (!p || (p->OwnerList == &list && p->Name.isEmpty() && p->DefName.isEmpty()));
+}
+
+void TStorage::putRows(TParams& list, const std::vector<TParam*>& signals, int row) {
+  const bool append = row < 0;
+  row = append ? list.Count : std::clamp(row, 0, list.Count);
+  // Rows that stand for fixed inputs keep their places: the signals fill the
+  // empty placeholders, from the one dropped on (or the first) onwards.
+  std::vector<int> free;
+  if (list.FillsPlaceholders) {
+    const int start = IsPlaceholder(list, row) ? row : 0;
+    for (int i = start; i < list.Count; ++i)
+      if (IsPlaceholder(list, i)) free.push_back(i);
+    for (int i = 0; i < start; ++i)
+      if (IsPlaceholder(list, i)) free.push_back(i);
+    row = list.Count;
+  }
+  size_t nextFree = 0;
+  bool refused = false;
+  for (TParam* p : signals) {
+    p->AddRef();
+    if (nextFree < free.size()) {
+      const int at = free[nextFree++];
+      TParam* old = list.Items[size_t(at)];
+      list.Items[size_t(at)] = p;
+      list.RowFlags[size_t(at)] = 0;
+      list.ReleaseParam(old);
+      continue;
+    }
+    if (list.Count >= rowLimit(list)) {
+      TParam::Release(p);
+      refused = true;
+      break;
+    }
+    // The rows behind move down one place, each with its flags.
+    TParam** rows = list.Items.data();
+    uint8_t* flags = list.RowFlags.data();
+    std::memmove(rows + row + 1, rows + row, size_t(list.Count - row) * sizeof(TParam*));
+    std::memmove(flags + row + 1, flags + row, size_t(list.Count - row));
+    rows[row] = p;
+    flags[row] = 0;
+    ++list.Count;
+    ++row;
+  }
+  if (refused) refuseRows(ctx_.boxes, list);
 }
 
 bool TStorage::AddFreeEnabled() const { return currentReferenceList() != nullptr; }
@@ -262,8 +302,11 @@ int TStorage::AddFreeClick(int selectedRow) {
   if (list && list->Count < rowLimit(*list)) {
     const int row = std::clamp(selectedRow < 0 ? 0 : selectedRow, 0, list->Count);
     TParam** rows = list->Items.data();
+    uint8_t* flags = list->RowFlags.data();
     std::memmove(rows + row + 1, rows + row, size_t(list->Count - row) * sizeof(TParam*));
+    std::memmove(flags + row + 1, flags + row, size_t(list->Count - row));
     rows[row] = nullptr;
+    flags[row] = 0;
     list->CreateEmptyParam(row);
     ++list->Count;
     list->ShowFrame();
@@ -291,22 +334,7 @@ void TStorage::ClearSelectClick() {
 void TStorage::addFromActive(bool selectedOnly) {
   TParams* list = currentReferenceList();
   const TParams* c = ActiveCollection();
-  if (list && c && AddSelectEnabled()) {
-    QSet<const TParam*> held(list->Items.begin(), list->Items.begin() + list->Count);
-    bool refused = false;
-    for (int i = 0; i < c->Count; ++i) {
-      TParam* p = c->Items[size_t(i)];
-      if (!p || (selectedOnly && !p->Selected) || held.contains(p)) continue;
-      if (list->Count >= rowLimit(*list)) {
-        refused = true;
-        break;
-      }
-      p->AddRef();
-      held.insert(p);
-      list->Items[size_t(list->Count++)] = p;
-    }
-    if (refused) refuseRows(ctx_.boxes, *list);
-  }
+  if (list && c && AddSelectEnabled()) putRows(*list, signalsToAdd(*list, *c, selectedOnly), -1);
   RefreshLists();
 }
 
@@ -324,8 +352,10 @@ void TStorage::DelSelectClick() {
         continue;
       }
       if (p) p->Selected = false;
+      list->RowFlags[size_t(kept)] = list->RowFlags[size_t(i)];
       list->Items[size_t(kept++)] = p;
     }
+    std::fill(list->RowFlags.begin() + kept, list->RowFlags.begin() + list->Count, uint8_t(0));
     list->Count = kept;
   }
   RefreshLists();
@@ -338,6 +368,7 @@ void TStorage::DelAllClick() {
       list->Items[size_t(i)] = nullptr;
       list->ReleaseParam(p);
     }
+    std::fill(list->RowFlags.begin(), list->RowFlags.begin() + list->Count, uint8_t(0));
     list->Count = 0;
   }
   RefreshLists();

@@ -84,6 +84,8 @@ public:
   TParam* AcquireLastSelected();
   // The drop of storage signals on the current reference list at row.
   void InsertSelectedAt(int row);
+  // A row that refers to no signal: an empty placeholder.
+  static bool IsPlaceholder(const TParams& list, int row);
   // The body of TPort::RebindList.
   void RebindList(TParams& list);
 
@@ -124,6 +126,11 @@ private:
   TParams* currentList() const;
   TParams* currentReferenceList() const;
   void addFromActive(bool selectedOnly);
+  // The signals of c a list does not hold yet, in order.
+  std::vector<TParam*> signalsToAdd(const TParams& list, const TParams& c, bool selectedOnly) const;
+  // Puts signals into a reference list at row (-1: behind the last), or into
+  // its placeholders when it FillsPlaceholders; refuses what passes MaxRows.
+  void putRows(TParams& list, const std::vector<TParam*>& signals, int row);
   void reportSurplus();
 
   ModelContext& ctx_;

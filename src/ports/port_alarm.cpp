@@ -49,6 +49,8 @@ TPortAlarm::TPortAlarm(TFrame1& frame, TreeNode* node) : TPort(frame.ctx(), node
   InputList->ListMode = lmReference;
   // Only twelve inputs exist: a thirteenth entry would have no input to stand for.
   InputList->MaxRows = InputCount;
+  // A signal added later takes a free input; the others keep their numbers.
+  InputList->FillsPlaceholders = true;
 
   auto own = [&](int kind, const QStringList& names) {
     TParams* list = TParams::Create(kind, ctx(), tree.addChild(Node));

@@ -248,18 +248,24 @@ void TPortIP::LoadConfig() {
 
   // The controller's loop skips the IP port's group by the mark it set: keep it.
   const int outerMark = c.GroupStart;
+  int notLoaded = 0;
   for (int i = 0; i < PcCount; ++i) {
     const int tag = c.NextGroup();
     if (tag < 0) break;
     const int header = c.Pos - TConfig::HeaderSize;
-    if (tag == WorkstationTag)
-      if (TPort* ws = createWorkstation()) ws->LoadConfig();
+    TPort* ws = tag == WorkstationTag ? createWorkstation() : nullptr;
+    if (ws)
+      ws->LoadConfig();
+    else
+      ++notLoaded;
     // Whatever the workstation left unread (or a group of another kind) is
     // passed over whole, so the next group is the next workstation.
     c.GroupStart = header;
     c.SkipGroup();
   }
   c.GroupStart = outerMark;
+  if (notLoaded > 0)
+    c.ReportSkipped(QStringLiteral("%1: ПЭВМ из файла не загружены (%2).").arg(Name).arg(notLoaded));
 
   UpdateLinkNames(false);
   if (Node) Node->setExpanded(true);

@@ -8,6 +8,8 @@
 #include "shell/rs232.h"
 #include "shell/treeframe.h"
 
+#include <limits>
+
 TController* ControllerOf(const ModelContext& ctx) {
   TreeNode* root = ctx.tree.root();
   return root ? dynamic_cast<TController*>(root->data()) : nullptr;
@@ -310,16 +312,29 @@ void TController::LoadConfig() {
   cfg.SkipGroup();
 
   int comMatched = 0;
-  const int groups = int(frame_.BlockCount) + int(frame_.PortCount) - 1;
+  // The processor's group counts the groups behind it (itself among the
+  // boards). Without that count (a processor record of a newer version) every
+  // group up to the end is read.
+  const bool counted = frame_.BlockCount > 0;
+  const int groups = counted ? int(frame_.BlockCount) + int(frame_.PortCount) - 1 : std::numeric_limits<int>::max();
   for (int g = 0; g < groups; ++g) {
     cfg.MarkGroup();
     const int tag = cfg.NextGroup();
     if (tag < 0) break;  // no further group: the image ends early
     frame_.PendingTag = tag;
     TItem* item = FindPortForTag(tag, comMatched);
-    if (!item) item = frame_.AddPort();
-    if (item) item->LoadConfig();
+    QString failure;
+    if (!item) item = frame_.AddPort(&failure);
+    if (item)
+      item->LoadConfig();
+    else
+      cfg.ReportSkipped(failure.isEmpty() ? QStringLiteral("Записи типа %1 не загружены.").arg(tag) : failure);
     cfg.SkipGroup();
+  }
+  if (counted) {
+    cfg.MarkGroup();
+    if (cfg.NextGroup() >= 0)
+      cfg.ReportSkipped(QStringLiteral("В файле больше плат и портов, чем указано в записи процессора: лишние не загружены."));
   }
   frame_.ItemTreeChange(frame_.SelectedNode);
   if (c.Storage) c.Storage->SetEnabled(true);

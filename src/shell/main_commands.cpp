@@ -10,6 +10,10 @@ const QString CfgFilter = QStringLiteral("Файлы конфигурации|*.
 
 }  // namespace
 
+const QString SkippedPartNotice =
+    QStringLiteral("Файл загружен не полностью. Чтобы не записать поверх него неполную конфигурацию, "
+                   "при сохранении будет запрошено имя файла.");
+
 const FileDialogSpec& DialogSpec(FileDialogId id) {
   // The configuration dialogs have no title of their own: they show the
   // platform's usual one.
@@ -117,8 +121,14 @@ bool MainCommands::OpenClick() {
   // leaves the current name, so the next Save never overwrites it. The lists
   // are read in the layout of the identity of the file's type.
   app_.configRoot.UseModelIdentity = true;
-  if (!OpenImageFile(app_.model, app_.configRoot, path)) return false;
-  ConfigFileName = path;
+  TConfig& records = app_.model.config;
+  records.SkipNotice = SkippedPartNotice;
+  const bool opened = OpenImageFile(app_.model, app_.configRoot, path);
+  records.SkipNotice.clear();
+  if (!opened) return false;
+  // What was left unread would be lost if Save wrote the rest over the file:
+  // the next Save asks for a name instead.
+  ConfigFileName = records.Skipped() ? FolderOf(path) : path;
   if (TController* c = app_.tree.Controller()) {
     c->LoadModelIdentity();
     // Labels, allowed ports and frame gating follow the loaded configuration.

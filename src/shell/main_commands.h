@@ -37,6 +37,10 @@ public:
   virtual QString run(FileDialogId id, const QString& start) = 0;
 };
 
+// Said with the first part of a file that Open leaves unread: the file name
+// is then forgotten, so the next Save asks for one.
+extern const QString SkippedPartNotice;
+
 class MainCommands {
 public:
   MainCommands(AppContext& app, IFileDialogs& dialogs);

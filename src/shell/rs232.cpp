@@ -19,7 +19,12 @@ const std::vector<uint32_t>& TRS232::Speeds() {
   return speeds;
 }
 
-QString TRS232::ComCaption() const { return QStringLiteral("COM_%1.%2 %3").arg(Slot()).arg(Channel()).arg(Name); }
+QString TRS232::SlotChannelText() const {
+  const QString slot = Number < 32 ? QStringLiteral("?") : QString::number(Slot());
+  return slot + QLatin1Char('.') + QString::number(Channel());
+}
+
+QString TRS232::ComCaption() const { return QStringLiteral("COM_") + SlotChannelText() + QLatin1Char(' ') + Name; }
 
 void TRS232::UpdateCaption() {
   InterfaceMask = uint16_t(Interface + 1);

@@ -22,7 +22,10 @@ public:
 
   int Slot() const { return (Number - 32) / 16; }
   int Channel() const { return Number % 16; }
-  // "COM_%d.%d %s": slot, channel and name.
+  // Slot and channel, "%d.%d"; a code below 32 (from an image) names no
+  // slot and shows "?" in its place.
+  QString SlotChannelText() const;
+  // "COM_" and SlotChannelText, a blank and the name.
   QString ComCaption() const;
 
   void LoadConfig() override;

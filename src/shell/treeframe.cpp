@@ -158,7 +158,7 @@ TItem* TFrame1::AddBoard() {
   return item;
 }
 
-TItem* TFrame1::AddPort() {
+TItem* TFrame1::AddPort(QString* failure) {
   TreeNode* parent = ctx_.CurrentBoard ? FindNode(ctx_.CurrentBoard) : nullptr;
   if (!parent) return nullptr;
   TreeNode* node = ctx_.tree.addChild(parent);
@@ -167,7 +167,11 @@ TItem* TFrame1::AddPort() {
     node->setExpanded(true);
   } else {
     ctx_.tree.deleteNode(node);
-    ctx_.boxes.ShowError(QStringLiteral("Неизвестный тип порта,\rID = %1").arg(PendingTag));
+    const QString text = QStringLiteral("Неизвестный тип порта,\rID = %1").arg(PendingTag);
+    if (failure)
+      *failure = text;
+    else
+      ctx_.boxes.ShowError(text);
   }
   return item;
 }

@@ -106,7 +106,9 @@ public:
   TItem* CreateBoard(int tag, TreeNode* node);
   TItem* CreatePort(int tag, TreeNode* node);
   TItem* AddBoard();
-  TItem* AddPort();
+  // Adds a port of PendingTag under the current board. A tag without a port
+  // class is reported, or only described in *failure when one is given.
+  TItem* AddPort(QString* failure = nullptr);
   void AddPortClick(int tag);
   void AddRTUClick(int tag);
   void DubblePCClick();

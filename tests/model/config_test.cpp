@@ -146,6 +146,8 @@ struct DamagedCase {
   uint32_t length;
 };
 
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.what; }
+
 class DamagedRecords : public Records, public ::testing::WithParamInterface<DamagedCase> {};
 
 TEST_P(DamagedRecords, WalksStopWithoutLoopingOrReadingPastTheEnd) {

@@ -461,6 +461,87 @@ TEST_F(Storage, DropInsertsSelectedSignalsOnceAtTheRow) {
   EXPECT_EQ(st.AcquireLastSelected(), nullptr);
 }
 
+TEST_F(Storage, RowFlagsMoveWithTheirRowsOnEveryButtonAndDrop) {
+  TParams* ref = port->addRef(pkTS);
+  st.Rebuild();
+  makeCurrent(ref);
+  st.ActivePage = 0;
+  for (int i = 0; i < 4; ++i) ref->Items[size_t(i)] = st.AcquireByIndex(pkTS, i);
+  ref->Count = 4;
+  // The upstream mark on the signals of rows 0 and 3; a stale byte behind the list.
+  ref->RowFlags[0] = ref->RowFlags[3] = 1;
+  ref->RowFlags[4] = ref->RowFlags[5] = ref->RowFlags[6] = 1;
+  auto marked = [&] {
+    std::vector<TParam*> out;
+    for (int i = 0; i < ref->Count; ++i)
+      if (ref->RowFlags[size_t(i)] & 1) out.push_back(ref->Items[size_t(i)]);
+    return out;
+  };
+  const std::vector<TParam*> mine = {diTS->Items[0], diTS->Items[3]};
+
+  EXPECT_EQ(st.AddFreeClick(1), 2);  // an empty row before Пр2
+  EXPECT_EQ(marked(), mine);
+  select(diTS, {8});
+  st.InsertSelectedAt(0);  // a drop before Пр1
+  diTS->Items[8]->Selected = false;
+  EXPECT_EQ(ref->Items[0], diTS->Items[8]);
+  EXPECT_EQ(marked(), mine);
+  select(diTS, {9});
+  st.AddSelectClick();  // behind the last row, where a stale byte was
+  diTS->Items[9]->Selected = false;
+  EXPECT_EQ(ref->Items[6], diTS->Items[9]);
+  EXPECT_EQ(marked(), mine);
+  diTS->Items[1]->Selected = true;  // goes; the rows behind close up
+  st.DelSelectClick();
+  EXPECT_EQ(marked(), mine);
+  EXPECT_EQ(ref->RowFlags[size_t(ref->Count)], 0);
+  st.DelAllClick();
+  diTS->Items[1]->Selected = false;
+  select(diTS, {5});
+  st.AddSelectClick();
+  ASSERT_EQ(ref->Count, 1);
+  EXPECT_TRUE(marked().empty());
+}
+
+TEST_F(Storage, AListOfFixedPlacesFillsItsPlaceholdersAndMovesNoRow) {
+  TParams* ref = port->addRef(pkTS);
+  ref->FillsPlaceholders = true;
+  ref->MaxRows = 6;
+  st.Rebuild();
+  makeCurrent(ref);
+  st.ActivePage = 0;
+  // Rows: Пр1, empty, Пр3, empty, empty.
+  for (int i = 0; i < 5; ++i) ref->CreateEmptyParam(i);
+  for (int i : {0, 2}) {
+    TParam* old = ref->Items[size_t(i)];
+    ref->Items[size_t(i)] = st.AcquireByIndex(pkTS, i);
+    ref->ReleaseParam(old);
+  }
+  ref->Count = 5;
+  ref->RowFlags[0] = 1;
+
+  select(diTS, {5});
+  st.AddSelectClick();  // the first free place
+  diTS->Items[5]->Selected = false;
+  EXPECT_EQ(ref->Items[1], diTS->Items[5]);
+  select(diTS, {6, 7});
+  st.InsertSelectedAt(4);  // dropped on a placeholder: from there on, then from the top
+  diTS->Items[6]->Selected = diTS->Items[7]->Selected = false;
+  EXPECT_EQ(ref->Items[4], diTS->Items[6]);
+  EXPECT_EQ(ref->Items[3], diTS->Items[7]);
+  select(diTS, {8, 9});
+  st.InsertSelectedAt(0);  // no place left: behind the last row, then refused
+  EXPECT_EQ(ref->Count, 6);
+  EXPECT_EQ(ref->Items[5], diTS->Items[8]);
+  EXPECT_EQ(diTS->Items[9]->RefCount, 1u);
+  EXPECT_EQ(driver.errors(), QStringList{QStringLiteral("Список ТС вмещает не более 6 строк: лишние не добавлены.")});
+  // The signals that were there keep their places and their flags.
+  EXPECT_EQ(ref->Items[0], diTS->Items[0]);
+  EXPECT_EQ(ref->Items[2], diTS->Items[2]);
+  EXPECT_EQ(ref->RowFlags[0], 1);
+  EXPECT_EQ(ref->RowFlags[1] | ref->RowFlags[3] | ref->RowFlags[4] | ref->RowFlags[5], 0);
+}
+
 TEST_F(Storage, RefreshShowsTheCurrentListThenTheCollections) {
   FakeFrame current, panel;
   TParams* ref = port->addRef(pkTS);

@@ -16,6 +16,8 @@ struct WordCase {
   std::vector<const char*> words;
 };
 
+void PrintTo(const WordCase& c, std::ostream* os) { *os << c.name; }
+
 class Words : public ::testing::TestWithParam<WordCase> {};
 
 TEST_P(Words, CountAndExtractAgree) {

@@ -1,6 +1,7 @@
 // The access and alarm port: where the model puts it, its record group, its
 // lists and the reading of the last key from the controller.
 #include "link/controller_link.h"
+#include "model/records_bytes.h"
 #include "ports_fixture.h"
 #include "support/controller_sim.h"
 #include "support/sim_link.h"
@@ -113,6 +114,36 @@ TEST_F(AlarmPort, SavedAndLoadedWithKeysInputsAndTheCommandsLinks) {
   EXPECT_FALSE(p.ListTU->NeedsBinding);
 }
 
+TEST_F(AlarmPort, GroupBytesInFieldOrder) {
+  port().AlarmTime = 0x1234;
+  port().AlarmActivation = 0x00ABCDEF;
+  port().KeyCount = 2;
+  port().Keys[0] = 0x0102030405060708LL;
+  port().Keys[1] = -2;
+  addInputs({0, 4});
+  port().ListTS->Row(1)->Inversion = 4;
+  frame.RebuildStorage();
+  ctx.config.StartWrite(0, 1 << 16);
+  port().SaveConfig();
+  const Bytes bytes(ctx.image.data(), ctx.image.data() + ctx.config.Pos);
+
+  const Bytes keys = {8, 7, 6, 5, 4, 3, 2, 1, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  const Bytes inputs = i16s({0, 4, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1});
+  const Bytes expected = group(
+      123,
+      {field(48, {1}), field(1, {1}), field(45, {0xEF, 0xCD, 0xAB, 0x00}), field(19, u16le(0x1234)), field(20, {2}),
+       field(44, keys), field(102, inputs),
+       group(211, {field(48, {1}), field(13, u16le(3)),
+                   field(41, names65({QStringLiteral("Порт доступа.Постановка на сигнализацию"),
+                                      QStringLiteral("Порт доступа.Работа оповещателя"),
+                                      QStringLiteral("Порт доступа.Срабатывание сигнализации")})),
+                   field(78, {0, 4, 0})}),
+       group(212, {field(48, {1}), field(15, u16le(1)), field(41, names65({QStringLiteral("Порт доступа.Работа")}))}),
+       group(219,
+             {field(48, {1}), field(99, u16le(1)), field(41, names65({QStringLiteral("Порт доступа.Код ключа")}))})});
+  EXPECT_EQ(bytes, expected);
+}
+
 TEST_F(AlarmPort, CraftedKeyCountsReadNoMoreThanTheTableAndTheFieldHold) {
   struct Case {
     uint8_t count;
@@ -186,6 +217,22 @@ TEST_F(AlarmPort, InputsBeyondTheTwelfthAreRefused) {
   const QString refusal = QStringLiteral("Список Входы вмещает не более 12 строк: лишние не добавлены.");
   EXPECT_EQ(boxes.errors(), (QStringList{refusal, refusal, refusal}));
   EXPECT_EQ(port().ListTS->Row(0)->RefCount, 1u);
+}
+
+TEST_F(AlarmPort, ReopenedWithThreeInputsTakesAFourthOnInputFour) {
+  addInputs({0, 1, 2});
+  ASSERT_TRUE(saveAndLoad()) << boxes.errors().join('|').toStdString();
+  ASSERT_EQ(port().InputList->Count, 12);  // nine empty placeholders behind the three
+  addInputs({7});
+  EXPECT_TRUE(boxes.errors().isEmpty()) << boxes.errors().join('|').toStdString();
+  EXPECT_EQ(port().InputList->Count, 12);
+  EXPECT_EQ(port().InputList->Row(3), diList()->Row(7));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(port().InputList->Row(i), diList()->Row(i)) << i;
+  EXPECT_TRUE(port().InputHasSignal(4));
+  EXPECT_FALSE(port().InputHasSignal(5));
+  // And it is saved as input 4.
+  ASSERT_TRUE(saveAndLoad());
+  EXPECT_EQ(port().InputList->Row(3), diList()->Row(7));
 }
 
 TEST_F(AlarmPort, NewConfigurationHasTheDefaults) {

@@ -139,6 +139,9 @@ struct ComCase {
   std::vector<int> masks;
 };
 
+// The case's name, so that a parameter's bytes never appear in the test names.
+void PrintTo(const ComCase& c, std::ostream* os) { *os << "type" << int(c.type); }
+
 class ComBoards : public Boards, public ::testing::WithParamInterface<ComCase> {};
 
 TEST_P(ComBoards, CaptionsCodesAndInterfacesByModel) {
@@ -175,6 +178,19 @@ TEST_F(Boards, ComGroupBytesInFieldOrder) {
   EXPECT_EQ(saved(b), group(200, {field(48, u8(1)), field(5, u8(34)), field(6, u32le(115200)), field(7, u8(2)),
                                   field(8, u8(1)), field(40, u8(0)), field(39, u8(7)), field(24, u8(5)),
                                   field(25, u8(4)), field(95, u16le(4001))}));
+}
+
+TEST_F(Boards, ComCaptionsOfStoredCodes) {
+  TRS232& b = *com(0);
+  for (auto [code, caption] : {std::pair{33, "COM_0.1 RS485"}, {50, "COM_1.2 RS485"}, {32, "COM_0.0 RS485"},
+                               {21, "COM_?.5 RS485"}, {0, "COM_?.0 RS485"}, {255, "COM_13.15 RS485"}}) {
+    load(b, group(200, {field(48, u8(1)), field(5, u8(uint8_t(code)))}), true);
+    EXPECT_EQ(b.Node->text(), QString::fromUtf8(caption)) << code;
+    BoardChoiceList offered;
+    b.OfferToPort(nullptr, ifRS485, offered);
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0].text, QString::fromUtf8(caption)) << code;
+  }
 }
 
 TEST_F(Boards, ComLoadKeepsTheLowestBitOfField40AndAbsentFields) {

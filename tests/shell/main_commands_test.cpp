@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -147,6 +148,89 @@ TEST_F(MainCommandsTest, OpenReadsAFileOfExactlyTheLimitAndRefusesOneByteMore) {
   EXPECT_TRUE(commands.OpenClick()) << boxes.errors().join('|').toStdString();
   EXPECT_EQ(commands.ConfigFileName, folder.file(QStringLiteral("limit.cfg")));
   EXPECT_EQ(proc()->count(), 3);
+}
+
+namespace {
+
+// The top-level groups of an image file: offset and tag of each.
+std::vector<std::pair<int, uint16_t>> topGroups(const QByteArray& b) {
+  std::vector<std::pair<int, uint16_t>> out;
+  for (int pos = 0x90; pos + 8 <= b.size() && uint8_t(b[pos]) == 0xF1 && uint8_t(b[pos + 1]) == 0xFF;) {
+    out.push_back({pos, uint16_t(uint8_t(b[pos + 2]) | uint8_t(b[pos + 3]) << 8)});
+    pos += int(le32(b, pos + 4));
+  }
+  return out;
+}
+
+// Offset of the payload of a field among the fields of the group at `group`.
+int fieldAt(const QByteArray& b, int group, uint16_t tag) {
+  for (int pos = group + 8; pos + 8 <= b.size() && uint8_t(b[pos]) == 0xF2;) {
+    if ((uint8_t(b[pos + 2]) | uint8_t(b[pos + 3]) << 8) == tag) return pos + 8;
+    pos += int(le32(b, pos + 4));
+  }
+  return -1;
+}
+
+void fixSum(QByteArray& b) {
+  uint16_t sum = 0;
+  for (int i = 0; i < b.size() - 2; ++i) sum = uint16_t(sum + uint8_t(b[i]));
+  b[b.size() - 2] = char(sum & 0xFF);
+  b[b.size() - 1] = char(sum >> 8);
+}
+
+}  // namespace
+
+TEST_F(MainCommandsTest, AFileOpenedOnlyInPartIsNeverOverwrittenByTheNextSave) {
+  struct Case {
+    const char* what;
+    std::function<void(QByteArray&)> damage;
+    QString report;
+  };
+  const Case cases[] = {
+      {"newer processor record",
+       [](QByteArray& b) { b[fieldAt(b, 0x90, 48)] = 2; },
+       QStringLiteral("Новая версия Процессор")},
+      {"group of an unknown kind",
+       [](QByteArray& b) {
+         for (auto [at, tag] : topGroups(b))
+           if (tag == 112) b[at + 2] = char(150);
+       },
+       QStringLiteral("Неизвестный тип порта,\rID = 150")},
+      {"more groups than counted",
+       [](QByteArray& b) { b[fieldAt(b, 0x90, 3)] = char(b[fieldAt(b, 0x90, 3)] - 1); },
+       QStringLiteral("В файле больше плат и портов, чем указано в записи процессора: лишние не загружены.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    commands.NewExecute();
+    addPort(102, 3);
+    addPort(112, 6);
+    di()->List->Row(0)->Name = QStringLiteral("Узел сигнализации.Дверь");
+    const QString path = saveNew(QStringLiteral("part.cfg"));
+    QByteArray bytes = folder.read(QStringLiteral("part.cfg"));
+    c.damage(bytes);
+    fixSum(bytes);
+    folder.put(QStringLiteral("part.cfg"), bytes);
+
+    commands.NewExecute();
+    di()->List->Row(0)->Name = QStringLiteral("Узел сигнализации.Окно");
+    boxes.reset();
+    dialogs.asked.clear();
+    dialogs.answers.push_back(path);
+    ASSERT_TRUE(commands.OpenClick());
+    // Said once, with what follows for the file.
+    ASSERT_EQ(boxes.errors().size(), 1) << boxes.errors().join('|').toStdString();
+    EXPECT_EQ(boxes.errors()[0], c.report + QStringLiteral("\r\n") + SkippedPartNotice);
+    // The rest is read.
+    EXPECT_EQ(di()->List->Row(0)->Name, QStringLiteral("Узел сигнализации.Дверь"));
+    EXPECT_EQ(proc()->child(2)->text(), QStringLiteral("3_Порт P102"));
+    // The name is forgotten: Save asks, and a cancelled dialog writes nothing.
+    EXPECT_EQ(commands.ConfigFileName, folder.folder);
+    EXPECT_FALSE(commands.SaveClick());
+    ASSERT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_EQ(dialogs.asked[1].first, FileDialogId::SaveDialog1);
+    EXPECT_EQ(folder.read(QStringLiteral("part.cfg")), bytes);
+  }
 }
 
 TEST_F(MainCommandsTest, AFileThatIsNoConfigurationKeepsTheCurrentName) {

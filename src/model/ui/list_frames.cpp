@@ -179,6 +179,34 @@ void TParamListBox::updateScrollRange() {
   bar->setRange(0, std::max(0, count - visibleRows()));
 }
 
+void TParamListBox::scrollToRow(int row) {
+  const int top = topRow();
+  if (row < top)
+    setTopRow(row);
+  else if (row >= top + visibleRows())
+    setTopRow(row - visibleRows() + 1);
+}
+
+void TParamListBox::keyPressEvent(QKeyEvent* e) {
+  const TParams* list = frame_.Params();
+  const int count = list ? list->Count : 0;
+  const int current = frame_.itemIndex();
+  int row = current;
+  switch (e->key()) {
+    case Qt::Key_Up: row = current - 1; break;
+    case Qt::Key_Down: row = current + 1; break;
+    case Qt::Key_PageUp: row = current - visibleRows(); break;
+    case Qt::Key_PageDown: row = current + visibleRows(); break;
+    case Qt::Key_Home: row = 0; break;
+    case Qt::Key_End: row = count - 1; break;
+    default: QAbstractScrollArea::keyPressEvent(e); return;
+  }
+  e->accept();
+  if (count == 0) return;
+  if (current < 0) row = 0;  // nothing marked yet: the walk starts at the top
+  frame_.walkTo(std::clamp(row, 0, count - 1), e->modifiers() & Qt::ShiftModifier);
+}
+
 void TParamListBox::resizeEvent(QResizeEvent* e) {
   QAbstractScrollArea::resizeEvent(e);
   updateScrollRange();
@@ -364,6 +392,8 @@ TFrameParams::TFrameParams(QWidget* parent, const QString& frameClass, TParams& 
   HeaderControl1->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   HeaderControl1->setMinimumSectionSize(8);
   HeaderControl1->resizeSection(0, 49);
+  // One line of titles; left to itself the header asks for several.
+  HeaderControl1->setFixedHeight(HeaderControl1->fontMetrics().height() + 6);
   ValueCheckBox = new QCheckBox(QStringLiteral("Значение"), this);
   ValueCheckBox->setObjectName(QStringLiteral("ValueCheckBox"));
   ValueCheckBox->hide();
@@ -550,6 +580,19 @@ void TFrameParams::rowPressed(int row, ListColumn column, Qt::KeyboardModifiers 
   }
 }
 
+void TFrameParams::walkTo(int row, bool extend) {
+  TParams* list = Params();
+  if (!list || !list->Row(row)) return;
+  setItemIndex(row);
+  CurrentRow = row;
+  if (extend)
+    SelectRange(*list, row);
+  else
+    SelectOnly(*list, row);
+  ListBox->scrollToRow(row);
+  refreshLists();
+}
+
 void TFrameParams::rowDoubleClicked(int row, ListColumn column) {
   const TParams* list = Params();
   const TParam* p = list ? list->Row(row) : nullptr;
@@ -562,12 +605,7 @@ void TFrameParams::BeginEditName() {
   const TParams* list = Params();
   const TParam* p = list ? list->Row(CurrentRow) : nullptr;
   if (!p) return;
-  const int top = ListBox->topRow();
-  const int visible = ListBox->visibleRows();
-  if (CurrentRow < top)
-    ListBox->setTopRow(CurrentRow);
-  else if (CurrentRow >= top + visible)
-    ListBox->setTopRow(CurrentRow - visible + 1);
+  ListBox->scrollToRow(CurrentRow);
   const int left = columnSpan(ListColumn::Name).first + 4;
   const QRect r = rowRect(CurrentRow);
   NameEdit->setGeometry(left, r.top(), std::max(20, ListBox->viewport()->width() - left), r.height());

@@ -69,9 +69,13 @@ public:
   // The row under a viewport point; -1 outside the rows.
   int rowAt(const QPoint& pos) const;
   void updateScrollRange();
+  // Scrolls as little as needed to show the row.
+  void scrollToRow(int row);
 
 protected:
   void paintEvent(QPaintEvent* event) override;
+  // Up, Down, Page Up, Page Down, Home and End walk the rows (Shift extends the selection).
+  void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -127,6 +131,9 @@ public:
   // A press elsewhere, or with another button: the selection goes.
   void clearPressed();
   void rowDoubleClicked(int row, ListColumn column);
+  // The keyboard's move to a row: it becomes the marked and the only selected
+  // row, or with extend the selection reaches it.
+  void walkTo(int row, bool extend);
 
   virtual void BeginEditName();
   virtual NameCommit EndEditName();

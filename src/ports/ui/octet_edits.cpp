@@ -9,14 +9,13 @@
 QHBoxLayout* MakeOctetEdits(QWidget* parent, const QString& prefix) {
   auto* row = new QHBoxLayout;
   for (int k = 4; k >= 1; --k) {
-    auto* edit = new QSpinBox(parent);
+    // Typing 300 gives 255, and a box left empty gives 0.
+    auto* edit = new TSpinEdit(parent);
     edit->setObjectName(prefix + QString::number(k));
     edit->setRange(0, 255);
     edit->setButtonSymbols(QAbstractSpinBox::NoButtons);
     edit->setAlignment(Qt::AlignRight);
     edit->setMinimumWidth(44);
-    QObject::connect(edit, &QSpinBox::textChanged, edit, [edit] { ClampSpinMax(edit); });
-    QObject::connect(edit, &QSpinBox::editingFinished, edit, [edit] { FixEmptySpin(edit); });
     row->addWidget(edit);
     if (k > 1) row->addWidget(new QLabel(QStringLiteral("."), parent));
   }

@@ -2,6 +2,7 @@
 
 #include "model/context.h"
 #include "model/params.h"
+#include "shell/ui/spin_helpers.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -60,7 +60,7 @@ TPortAlarmFrame::TPortAlarmFrame(QWidget* parent, TPortAlarm& port, ControllerLi
   top->addWidget(AddrEdit);
   top->addSpacing(24);
   top->addWidget(new QLabel(QStringLiteral("Время выдачи тревоги, с"), this));
-  TimeTUEdit = new QSpinBox(this);
+  TimeTUEdit = new TSpinEdit(this);
   TimeTUEdit->setObjectName(QStringLiteral("TimeTUEdit"));
   TimeTUEdit->setRange(TPortAlarm::MinAlarmTime, TPortAlarm::MaxAlarmTime);
   TimeTUEdit->setSingleStep(100);
@@ -151,7 +151,7 @@ void TPortAlarmFrame::setKeyCell(int row, const QString& text) {
 void TPortAlarmFrame::showFrom(TItem& item) {
   auto* p = dynamic_cast<TPortAlarm*>(&item);
   if (!p) return;
-  TimeTUEdit->setValue(p->AlarmTime);
+  TimeTUEdit->ShowStored(p->AlarmTime);
   for (int i = 1; i <= TPortAlarm::InputCount; ++i)
     for (int r = 0; r < 2; ++r) ActivationBox(i, r)->setChecked(p->Activated(i, r));
   RadioButton2->setChecked(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ui/editor_frame.h"
+#include "shell/ui/spin_helpers.h"
 #include "ports/port_alarm.h"
 
 #include <array>
@@ -10,7 +11,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QSpinBox;
 class QTableWidget;
 class ControllerLink;
 
@@ -25,7 +25,7 @@ public:
   void showFrom(TItem& item) override;
 
   QLineEdit* AddrEdit = nullptr;
-  QSpinBox* TimeTUEdit = nullptr;
+  TSpinEdit* TimeTUEdit = nullptr;
   QRadioButton* RadioButton2 = nullptr;
   QTableWidget* StringGrid1 = nullptr;
   QPushButton* SpeedButton1 = nullptr;

@@ -9,6 +9,8 @@
 #include "shell/ui/shell_frames.h"
 #include "shell/ui/treeframe_widget.h"
 
+#include <QMenu>
+
 namespace {
 
 // The ТИ and ТУ dialogs are made once and kept, so their inputs persist
@@ -35,7 +37,9 @@ ListFrameServices listServices(const AppFrameServices& s) {
 
 void RegisterAppFrames(FrameRegistry& frames, const AppFrameServices& services) {
   RegisterListFrames(frames, listServices(services));
-  RegisterShellFrames(frames, {services.app.tree, &services.app.link, services.identify});
+  RegisterShellFrames(frames, {services.app.tree, &services.app.link, services.identify, [window = services.window] {
+                                 return window ? window->findChild<QMenu*>(QStringLiteral("File_Menu")) : nullptr;
+                               }});
   RegisterPortFrames(frames, {services.app.tree, &services.app.link});
 }
 

@@ -3,6 +3,7 @@
 #include "model/tree.h"
 #include "shell/dido.h"
 #include "shell/rs232.h"
+#include "shell/ui/spin_helpers.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace {
@@ -31,8 +31,8 @@ QComboBox* listBox(QWidget* parent, const char* name, const QStringList& entries
   return box;
 }
 
-QSpinBox* spin(QWidget* parent, const char* name, int min, int max) {
-  auto* edit = new QSpinBox(parent);
+TSpinEdit* spin(QWidget* parent, const char* name, int min, int max) {
+  auto* edit = new TSpinEdit(parent);
   edit->setObjectName(QString::fromLatin1(name));
   edit->setRange(min, max);
   return edit;
@@ -130,15 +130,15 @@ void TRS232Frame::showFrom(TItem& item) {
   auto* b = dynamic_cast<TRS232*>(&item);
   if (!b) return;
   showing_ = true;
-  AddrEdit->setText(QStringLiteral("%1.%2").arg(b->Slot()).arg(b->Channel()));
+  AddrEdit->setText(b->SlotChannelText());
   selectOrAdd(SpeedBox, QString::number(b->Baud));
   ParityBox->setCurrentIndex(b->Parity < ParityBox->count() ? b->Parity : -1);
   StopBitsBox->setCurrentIndex(b->StopBits < StopBitsBox->count() ? b->StopBits : -1);
   InterfaceBox->setCurrentIndex(b->Interface < InterfaceBox->count() ? b->Interface : -1);
-  GapTimeEdit->setValue(b->GapTime);
-  StartTimeEdit->setValue(b->StartTime);
-  StopTimeEdit->setValue(b->StopTime);
-  PortTcpEdit->setValue(b->TcpPort);
+  GapTimeEdit->ShowStored(b->GapTime);
+  StartTimeEdit->ShowStored(b->StartTime);
+  StopTimeEdit->ShowStored(b->StopTime);
+  PortTcpEdit->ShowStored(b->TcpPort);
   showing_ = false;
   InterfaceBoxChange();
   const TreeNode* used = b->LinkedPort ? FindNode(b->LinkedPort) : nullptr;
@@ -229,7 +229,7 @@ TFrameDO::TFrameDO(QWidget* parent, TDO& board) : TEditorFrame(parent, QStringLi
 }
 
 void TFrameDO::showFrom(TItem& item) {
-  if (auto* b = dynamic_cast<TDO*>(&item)) TimeTUEdit->setValue(b->Setting);
+  if (auto* b = dynamic_cast<TDO*>(&item)) TimeTUEdit->ShowStored(b->Setting);
 }
 
 void TFrameDO::readInto(TItem& item) {

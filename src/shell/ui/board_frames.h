@@ -2,12 +2,12 @@
 // Editor frames of the COM-port boards and the discrete input and output nodes.
 
 #include "model/ui/editor_frame.h"
+#include "shell/ui/spin_helpers.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
 class TRS232;
 class TDI;
 class TDO;
@@ -26,10 +26,10 @@ public:
   QComboBox* SpeedBox = nullptr;
   QComboBox* ParityBox = nullptr;
   QComboBox* StopBitsBox = nullptr;
-  QSpinBox* GapTimeEdit = nullptr;
-  QSpinBox* StartTimeEdit = nullptr;
-  QSpinBox* StopTimeEdit = nullptr;
-  QSpinBox* PortTcpEdit = nullptr;
+  TSpinEdit* GapTimeEdit = nullptr;
+  TSpinEdit* StartTimeEdit = nullptr;
+  TSpinEdit* StopTimeEdit = nullptr;
+  TSpinEdit* PortTcpEdit = nullptr;
   QLabel* StartTimeLabel = nullptr;
   QLabel* StopTimeLabel = nullptr;
   QLabel* PortTcpLabel = nullptr;
@@ -70,5 +70,5 @@ public:
 
   QLabel* NameLabel = nullptr;
   QLabel* TimeTULabel = nullptr;
-  QSpinBox* TimeTUEdit = nullptr;
+  TSpinEdit* TimeTUEdit = nullptr;
 };

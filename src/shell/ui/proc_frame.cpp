@@ -12,17 +12,22 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <charconv>
 #include <cmath>
 
 namespace {
 
-// The value a cell showed, kept when its text turns out to be no number.
+// The value a cell showed and its text: a cell whose text is still the one
+// shown gives back the value exactly as stored, and a cell that holds no
+// number keeps the value.
 constexpr int ShownValueRole = Qt::UserRole + 1;
-constexpr int ColumnWidths[TProcFrame::Columns] = {190, 120, 150, 110, 110};
+constexpr int ShownTextRole = Qt::UserRole + 2;
+// The name column takes what the value columns leave, but no less.
+constexpr int MinNameWidth = 100;
 
 const QString& columnHead(int column) {
   static const QString heads[TProcFrame::Columns] = {
@@ -38,8 +43,14 @@ QString cellText(const QTableWidget* grid, int row, int column) {
 
 }  // namespace
 
-TProcFrame::TProcFrame(QWidget* parent, TProc& proc, ControllerLink* link)
+TProcFrame::TProcFrame(QWidget* parent, TProc& proc, ControllerLink* link, std::function<QMenu*()> popupMenu)
     : TEditorFrame(parent, QStringLiteral("TProcFrame"), 17, &proc), link_(link) {
+  if (popupMenu) {
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this, popupMenu](const QPoint& pos) {
+      if (QMenu* menu = popupMenu()) menu->popup(mapToGlobal(pos));
+    });
+  }
   auto* layout = new QVBoxLayout(this);
 
   auto* heading = new QLabel(QStringLiteral("Процессор"), this);
@@ -72,31 +83,47 @@ TProcFrame::TProcFrame(QWidget* parent, TProc& proc, ControllerLink* link)
   layout->addWidget(Label3);
 
   // The column heads stand above the grid as panels of their own, so that
-  // the firmware rule can hide them with the grid.
+  // the firmware rule can hide them with the grid. They wrap onto two lines
+  // and follow the widths of the grid's columns.
   auto* heads = new QHBoxLayout;
   heads->setSpacing(0);
-  int gridWidth = 0;
+  TableTI = new QTableWidget(MinRows, Columns, this);
+  TableTI->setObjectName(QStringLiteral("TableTI"));
+  heads->setContentsMargins(TableTI->frameWidth(), 0, 0, 0);
+  const QFontMetrics metrics(font());
+  // A value column fits the longest word of its head and a seven-digit number with sign and fraction.
+  int valueWidths = 0;
   for (int c = 0; c < Columns; ++c) {
     auto* head = new QLabel(columnHead(c), this);
     head->setObjectName(QStringLiteral("Panel%1").arg(c + 2));
     head->setFrameStyle(QFrame::Panel | QFrame::Raised);
     head->setAlignment(Qt::AlignCenter);
-    head->setFixedWidth(ColumnWidths[c]);
+    head->setWordWrap(true);
+    heads_[size_t(c)] = head;
     heads->addWidget(head);
-    gridWidth += ColumnWidths[c];
+    if (c == 0) continue;
+    int width = metrics.horizontalAdvance(QStringLiteral("-0000000,0"));
+    for (const QString& word : columnHead(c).split(QLatin1Char(' ')))
+      width = std::max(width, metrics.horizontalAdvance(word));
+    TableTI->setColumnWidth(c, width + 8);
+    valueWidths += width + 8;
   }
   heads->addStretch();
   layout->addLayout(heads);
 
-  TableTI = new QTableWidget(MinRows, Columns, this);
-  TableTI->setObjectName(QStringLiteral("TableTI"));
   TableTI->horizontalHeader()->hide();
   TableTI->verticalHeader()->hide();
-  for (int c = 0; c < Columns; ++c) TableTI->setColumnWidth(c, ColumnWidths[c]);
-  TableTI->setFixedWidth(gridWidth + 2 * TableTI->frameWidth() + TableTI->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  TableTI->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  TableTI->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  TableTI->setMinimumWidth(valueWidths + MinNameWidth + 2 * TableTI->frameWidth() +
+                           TableTI->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
   TableTI->setEditTriggers(QAbstractItemView::AllEditTriggers);
   TableTI->setItemDelegate(new TableTIDelegate(TableTI));
+  TableTI->viewport()->installEventFilter(this);
   layout->addWidget(TableTI, 1);
+  connect(TableTI->horizontalHeader(), &QHeaderView::sectionResized, this,
+          [this](int column, int, int width) { heads_[size_t(column)]->setFixedWidth(width); });
+  fitColumns();
 
   auto* passwords = new QGroupBox(QStringLiteral(" Требовать пароль для  "), this);
   passwords->setObjectName(QStringLiteral("GroupBox1"));
@@ -112,6 +139,8 @@ TProcFrame::TProcFrame(QWidget* parent, TProc& proc, ControllerLink* link)
   CheckReadMem = check("CheckReadMem", "чтения данных Диагностикой");
   CheckWriteMem = check("CheckWriteMem", "записи данных Диагностикой");
   layout->addWidget(passwords);
+  // Takes the room the grid leaves when the firmware rule hides it.
+  layout->addStretch();
 
   connect(ProgButton, &QPushButton::clicked, this, &TProcFrame::ProgButtonClick);
   connect(TableTI, &QTableWidget::cellChanged, this, &TProcFrame::cellChanged);
@@ -119,27 +148,46 @@ TProcFrame::TProcFrame(QWidget* parent, TProc& proc, ControllerLink* link)
 
 TProc* TProcFrame::proc() const { return dynamic_cast<TProc*>(item()); }
 
-bool TProcFrame::TableTIKeyPress(int column, const QString& remaining, QChar key) {
+void TProcFrame::fitColumns() {
+  int values = 0;
+  for (int c = 1; c < Columns; ++c) values += TableTI->columnWidth(c);
+  TableTI->setColumnWidth(0, std::max(MinNameWidth, TableTI->viewport()->width() - values));
+  for (int c = 0; c < Columns; ++c) heads_[size_t(c)]->setFixedWidth(TableTI->columnWidth(c));
+}
+
+bool TProcFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == TableTI->viewport() && event->type() == QEvent::Resize) fitColumns();
+  return TEditorFrame::eventFilter(watched, event);
+}
+
+bool TProcFrame::TableTIKeyPress(int column, const QString& remaining, int position, QChar key) {
   if (column == 0) return true;
   if (key == QChar(u'\b')) return true;
-  if (key >= QChar(u'0') && key <= QChar(u'9')) return true;
+  if (key >= QChar(u'0') && key <= QChar(u'9')) return position > 0 || !remaining.startsWith(QChar(u'-'));
   if (key == QChar(u',') || key == QChar(u'.'))
-    return !remaining.contains(QChar(u',')) && !remaining.contains(QChar(u'.'));
+    return !remaining.contains(QChar(u',')) && !remaining.contains(QChar(u'.')) &&
+           (position > 0 || !remaining.startsWith(QChar(u'-')));
+  if (key == QChar(u'-')) return position == 0 && !remaining.startsWith(QChar(u'-'));
   return false;
 }
 
 QString TProcFrame::FormatValue(float value) {
-  if (!(value > 0)) return {};
-  return QString::asprintf("%.6g", double(value)).replace(QChar(u'.'), QChar(u','));
+  if (value == 0) return {};
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof(text), value).ptr;
+  return QString::fromLatin1(text, end - text).replace(QChar(u'.'), QChar(u','));
 }
 
 std::optional<float> TProcFrame::ParseValue(const QString& text) {
   QString t = text.trimmed();
   t.replace(QChar(u','), QChar(u'.'));
-  bool ok = false;
-  const double v = QLocale::c().toDouble(t, &ok);
-  if (!ok || !std::isfinite(float(v))) return std::nullopt;
-  return float(v);
+  // Straight to float: through a double the last digit could round twice.
+  const QByteArray latin = t.toLatin1();
+  float v = 0;
+  const auto [end, error] = std::from_chars(latin.constData(), latin.constData() + latin.size(), v);
+  if (latin.isEmpty() || error != std::errc() || end != latin.constData() + latin.size() || !std::isfinite(v))
+    return std::nullopt;
+  return v;
 }
 
 void TProcFrame::showFrom(TItem& item) {
@@ -155,8 +203,10 @@ void TProcFrame::showFrom(TItem& item) {
     TableTI->setItem(i, 0, new QTableWidgetItem(g.Name));
     const float values[4] = {g.AbsAperture, g.RelAperture, g.LowerThreshold, g.UpperThreshold};
     for (int c = 1; c < Columns; ++c) {
-      auto* cell = new QTableWidgetItem(FormatValue(values[c - 1]));
+      const QString text = FormatValue(values[c - 1]);
+      auto* cell = new QTableWidgetItem(text);
       cell->setData(ShownValueRole, values[c - 1]);
+      cell->setData(ShownTextRole, text);
       TableTI->setItem(i, c, cell);
     }
   }
@@ -184,6 +234,11 @@ void TProcFrame::readInto(TItem& item) {
     float* targets[4] = {&g.AbsAperture, &g.RelAperture, &g.LowerThreshold, &g.UpperThreshold};
     for (int c = 1; c < Columns; ++c) {
       QTableWidgetItem* cell = TableTI->item(r, c);
+      // A cell the user left alone gives back what was stored, bit for bit.
+      if (cell && cell->data(ShownTextRole).isValid() && cell->text() == cell->data(ShownTextRole).toString()) {
+        *targets[c - 1] = cell->data(ShownValueRole).toFloat();
+        continue;
+      }
       const QString text = cell ? cell->text().trimmed() : QString();
       if (text.isEmpty()) {
         *targets[c - 1] = 0;
@@ -199,7 +254,7 @@ void TProcFrame::readInto(TItem& item) {
       bad << QStringLiteral("«%1», %2: \"%3\"").arg(name.left(20), columnHead(c), text.left(12));
       const bool wasShowing = showing_;
       showing_ = true;
-      cell->setText(FormatValue(kept));
+      cell->setText(cell->data(ShownTextRole).isValid() ? cell->data(ShownTextRole).toString() : FormatValue(kept));
       showing_ = wasShowing;
     }
     p->TiGroups.Append(g);
@@ -277,14 +332,18 @@ bool TableTIDelegate::eventFilter(QObject* watched, QEvent* event) {
     const QString typed = key->text();
     if (line && !typed.isEmpty() && line->property("column").toInt() > 0) {
       QString remaining = line->text();
-      if (line->hasSelectedText()) remaining.remove(line->selectionStart(), line->selectedText().size());
+      int position = line->cursorPosition();
+      if (line->hasSelectedText()) {
+        remaining.remove(line->selectionStart(), line->selectedText().size());
+        position = line->selectionStart();
+      }
       for (QChar ch : typed) {
         // Navigation and editing keys carry no text or a control code the
         // filter leaves alone; Ctrl+letters (paste among them) are dropped.
         if (ch == QChar(u'\r') || ch == QChar(u'\n') || ch == QChar(u'\t') || ch == QChar(0x1B) ||
             ch == QChar(0x7F))
           break;
-        if (!TProcFrame::TableTIKeyPress(line->property("column").toInt(), remaining, ch)) return true;
+        if (!TProcFrame::TableTIKeyPress(line->property("column").toInt(), remaining, position, ch)) return true;
       }
     }
   }

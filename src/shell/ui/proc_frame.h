@@ -4,11 +4,14 @@
 
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <array>
+#include <functional>
 #include <optional>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTableWidget;
 class ControllerLink;
@@ -22,7 +25,8 @@ public:
   static constexpr int MinRows = 8;
   static constexpr int Columns = 5;
 
-  TProcFrame(QWidget* parent, TProc& proc, ControllerLink* link);
+  // popupMenu gives the menu a right click on the frame opens (none: no menu).
+  TProcFrame(QWidget* parent, TProc& proc, ControllerLink* link, std::function<QMenu*()> popupMenu = {});
 
   void showFrom(TItem& item) override;
   void readInto(TItem& item) override;
@@ -37,24 +41,32 @@ public:
   QCheckBox* CheckWriteMem = nullptr;
 
   // The key filter of the value columns: whether a typed character may go
-  // into a cell of `column` that holds `remaining` (its text without the
-  // selection the key replaces). Digits, Backspace and one decimal separator
-  // ("," or ".") pass in columns 1 to 4; column 0 takes any key.
-  static bool TableTIKeyPress(int column, const QString& remaining, QChar key);
-  // A value as the grid shows it: "%.6g" with a decimal comma, empty for 0 and below.
+  // at `position` into a cell of `column` that holds `remaining` (its text
+  // without the selection the key replaces). Digits, Backspace, one decimal
+  // separator ("," or ".") and a leading minus pass in columns 1 to 4;
+  // column 0 takes any key.
+  static bool TableTIKeyPress(int column, const QString& remaining, int position, QChar key);
+  // A value as the grid shows it: the shortest text that reads back as the
+  // same value, with a decimal comma; empty for 0.
   static QString FormatValue(float value);
   // A cell's number: "," or "." as the separator; nothing when the text is no number.
   static std::optional<float> ParseValue(const QString& text);
 
   void ProgButtonClick();
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+  // The name column takes the width the value columns leave; the heads follow.
+  void fitColumns();
   void cellChanged(int row, int column);
   int namedRows() const;
   TProc* proc() const;
 
   ControllerLink* link_;
   bool showing_ = false;
+  std::array<QLabel*, Columns> heads_{};
 };
 
 // Edits the group table's cells through TProcFrame's key filter.

@@ -15,9 +15,10 @@ void RegisterShellFrames(FrameRegistry& frames, const ShellFrameServices& servic
     auto* c = dynamic_cast<TController*>(&item);
     return c ? new TControllerFrame(parent, *c, identify) : nullptr;
   });
-  frames.add(QStringLiteral("TProcFrame"), [link = services.link](QWidget* parent, TItem& item) -> TEditorFrame* {
+  frames.add(QStringLiteral("TProcFrame"), [link = services.link, menu = services.fileMenu](
+                                               QWidget* parent, TItem& item) -> TEditorFrame* {
     auto* p = dynamic_cast<TProc*>(&item);
-    return p ? new TProcFrame(parent, *p, link) : nullptr;
+    return p ? new TProcFrame(parent, *p, link, menu) : nullptr;
   });
   frames.add(QStringLiteral("TRS232Frame"), [](QWidget* parent, TItem& item) -> TEditorFrame* {
     auto* b = dynamic_cast<TRS232*>(&item);

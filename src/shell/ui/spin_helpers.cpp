@@ -1,17 +1,56 @@
 #include "shell/ui/spin_helpers.h"
 
-#include <QLineEdit>
-#include <QSpinBox>
-
-void ClampSpinMax(QSpinBox* edit) {
-  if (!edit) return;
-  const QString text = edit->cleanText();
-  if (text.isEmpty()) return;
+bool ClampSpinMax(QString& text, int maximum) {
   bool ok = false;
-  const qlonglong v = text.toLongLong(&ok);
-  if (ok && v > edit->maximum()) edit->setValue(edit->maximum());
+  const qlonglong v = text.trimmed().toLongLong(&ok);
+  if (!ok || v <= maximum) return false;
+  text = QString::number(maximum);
+  return true;
 }
 
-void FixEmptySpin(QSpinBox* edit) {
-  if (edit && edit->cleanText().isEmpty()) edit->setValue(edit->minimum());
+bool FixEmptySpin(QString& text, int minimum) {
+  if (!text.trimmed().isEmpty()) return false;
+  text = QString::number(minimum);
+  return true;
+}
+
+TSpinEdit::TSpinEdit(QWidget* parent) : QSpinBox(parent) {
+  connect(this, &QSpinBox::valueChanged, this, [this] {
+    if (!showing_) narrow();
+  });
+}
+
+void TSpinEdit::ShowStored(int value) {
+  if (!widened_) {
+    designMin_ = minimum();
+    designMax_ = maximum();
+  }
+  showing_ = true;
+  widened_ = value < designMin_ || value > designMax_;
+  setRange(std::min(value, designMin_), std::max(value, designMax_));
+  setValue(value);
+  showing_ = false;
+}
+
+void TSpinEdit::narrow() {
+  if (!widened_) return;
+  // The user's value goes into the edit's own range.
+  widened_ = false;
+  setRange(designMin_, designMax_);
+}
+
+QValidator::State TSpinEdit::validate(QString& input, int& pos) const {
+  if (ClampSpinMax(input, maximum())) pos = int(input.size());
+  return QSpinBox::validate(input, pos);
+}
+
+void TSpinEdit::fixup(QString& input) const {
+  if (FixEmptySpin(input, minimum())) return;
+  bool ok = false;
+  const qlonglong v = input.trimmed().toLongLong(&ok);
+  if (ok && v < minimum()) {
+    input = QString::number(minimum());
+    return;
+  }
+  QSpinBox::fixup(input);
 }

@@ -1,8 +1,33 @@
 #pragma once
 
-class QSpinBox;
+#include <QSpinBox>
+#include <QString>
 
-// A typed value above the maximum becomes the maximum.
-void ClampSpinMax(QSpinBox* edit);
-// An edit left empty takes its minimum.
-void FixEmptySpin(QSpinBox* edit);
+// A typed number above the maximum becomes the maximum; true when the text changed.
+bool ClampSpinMax(QString& text, int maximum);
+// An edit left empty takes its minimum; true when the text changed.
+bool FixEmptySpin(QString& text, int minimum);
+
+// The spin edit of the editor frames. What is typed follows ClampSpinMax at
+// once, and FixEmptySpin when the edit is left (a number below the minimum
+// then becomes the minimum). ShowStored shows a value of a record even where
+// it lies outside the range, and keeps it until the user changes the value,
+// so that a mere view never changes what is stored.
+class TSpinEdit : public QSpinBox {
+  Q_OBJECT
+public:
+  explicit TSpinEdit(QWidget* parent = nullptr);
+
+  void ShowStored(int value);
+
+  QValidator::State validate(QString& input, int& pos) const override;
+  void fixup(QString& input) const override;
+
+private:
+  void narrow();
+
+  int designMin_ = 0;
+  int designMax_ = 0;
+  bool widened_ = false;
+  bool showing_ = false;
+};

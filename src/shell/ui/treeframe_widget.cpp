@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -163,6 +164,11 @@ TFrame1Widget::TFrame1Widget(TFrame1& frame, const FrameRegistry& frames, QWidge
   TopPanel->setMinimumWidth(100);
   auto* fl = new QVBoxLayout(TopPanel);
   fl->setContentsMargins(0, 0, 0, 0);
+  FrameArea = new QScrollArea(TopPanel);
+  FrameArea->setObjectName(QStringLiteral("FrameArea"));
+  FrameArea->setFrameShape(QFrame::NoFrame);
+  FrameArea->setWidgetResizable(true);
+  fl->addWidget(FrameArea);
 
   RightPanel = new QWidget(Splitter);
   RightPanel->setObjectName(QStringLiteral("RightPanel"));
@@ -173,9 +179,6 @@ TFrame1Widget::TFrame1Widget(TFrame1& frame, const FrameRegistry& frames, QWidge
   Splitter->setStretchFactor(1, 1);
   Splitter->setStretchFactor(2, 0);
   Splitter->setSizes({220, 440, 120});
-  connect(Splitter, &QSplitter::splitterMoved, this, [this](int, int index) {
-    if (index == 1) treeWidth_ = Splitter->sizes().value(0);
-  });
 
   ModelContext& ctx = frame.ctx();
   ctx.tree.setDecorationProvider(&TreeDecoration);
@@ -212,9 +215,9 @@ void TFrame1Widget::showEvent(QShowEvent* event) {
   // Sizes given before the first showing are scaled to nothing: give them now.
   sized_ = true;
   const int total = std::max(width(), 600);
-  const int tree = std::max(220, total / 4);
+  // Enough for the tree's texts; at the smallest window the editor frame needs the rest.
+  const int tree = std::clamp(total / 5, 185, 260);
   const int right = frame_.ctx().CurrentItem && frame_.ctx().CurrentItem->ListKind ? 440 : 120;
-  treeWidth_ = tree;
   Splitter->setSizes({tree, std::max(100, total - tree - right), right});
 }
 
@@ -230,7 +233,12 @@ QMenu* TFrame1Widget::popupMenu() const { return menu_; }
 IEditorFrame* TFrame1Widget::createFrame(const QString& frameClass, TItem& item) {
   TEditorFrame* f = frames_.create(frameClass, TopPanel, item);
   if (!f) return nullptr;
-  TopPanel->layout()->addWidget(f);
+  // The area would delete a frame it still holds: the old one is taken out first.
+  if (QWidget* old = FrameArea->takeWidget()) {
+    old->setParent(TopPanel);
+    old->hide();
+  }
+  FrameArea->setWidget(f);
   f->show();
   current_ = f;
   return f;
@@ -241,6 +249,7 @@ void TFrame1Widget::destroyFrame(IEditorFrame* frame) {
   if (!f) return;
   if (f == current_) current_ = nullptr;
   f->detach();
+  if (FrameArea->widget() == f) FrameArea->takeWidget();
   // The frame may be in the middle of one of its own handlers: free it once that has returned.
   f->hide();
   f->setParent(nullptr);
@@ -368,12 +377,29 @@ void TFrame1Widget::setStoragePanelWide(bool wide) {
   QList<int> sizes = Splitter->sizes();
   if (sizes.size() != 3) return;
   const int total = sizes[0] + sizes[1] + sizes[2];
-  const int right = wide ? std::max(sizes[2], 440) : std::min(sizes[2], 120);
-  // The editor frame keeps a usable width: the tree gives way first, for as long as the panel is wide.
-  int tree = std::max(sizes[0], treeWidth_);
-  if (total - tree - right < 300) tree = std::max(140, total - right - 300);
+  // A list's frame keeps 300 pixels and the tree 150: in a small window the
+  // storage panel stays below 440 rather than cutting the list off.
+  constexpr int MinTree = 150, MinFrame = 300;
+  const int right = wide ? std::max(sizes[2], std::max(120, std::min(440, total - MinTree - MinFrame)))
+                         : std::min(sizes[2], 120);
+  int tree = sizes[0];
+  bool narrowed = false;
+  if (wide) {
+    // The editor frame keeps a usable width: the tree gives way first.
+    const int room = std::max(MinTree, total - right - MinFrame);
+    if (tree > room) {
+      if (treeBeforeWide_ == 0) treeBeforeWide_ = tree;
+      tree = room;
+      narrowed = true;
+    }
+  } else if (treeBeforeWide_ > 0) {
+    // The tree gets back what it gave up, unless the user has moved it since.
+    if (tree == treeNarrowedTo_) tree = treeBeforeWide_;
+    treeBeforeWide_ = 0;
+  }
   const int middle = std::max(100, total - tree - right);
   Splitter->setSizes({tree, middle, right});
+  if (narrowed) treeNarrowedTo_ = Splitter->sizes()[0];
 }
 
 void TFrame1Widget::setWaitCursor(bool on) {

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QProgressBar;
+class QScrollArea;
 class QSplitter;
 class QMenu;
 class FrameRegistry;
@@ -45,6 +46,8 @@ public:
   QWidget* TopPanel = nullptr;
   QWidget* RightPanel = nullptr;
   QSplitter* Splitter = nullptr;
+  // Holds the editor frame in TopPanel: a frame larger than the panel scrolls.
+  QScrollArea* FrameArea = nullptr;
 
   // Puts the storage panel into the right-hand panel.
   void setStoragePanel(QWidget* panel);
@@ -75,9 +78,10 @@ private:
   QMenu* menu_ = nullptr;
   bool waitCursor_ = false;
   bool sized_ = false;
-  // The tree's width as last given or set by the user; it may give way to a
-  // wide storage panel and gets it back when the panel narrows.
-  int treeWidth_ = 0;
+  // The tree's width before a wide storage panel narrowed it, and what it was
+  // narrowed to; 0 while not narrowed.
+  int treeBeforeWide_ = 0;
+  int treeNarrowedTo_ = 0;
 };
 
 // Icons of the tree by image index; state image 3 marks a disallowed port.

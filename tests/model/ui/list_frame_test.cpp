@@ -123,6 +123,48 @@ TEST_F(ListUi, NameColumnSelection) {
   EXPECT_EQ(FirstSelected(*ts), -1);
 }
 
+TEST_F(ListUi, TheKeysWalkTheRowsUnderAOneLineHeader) {
+  for (int i = 8; i < 60; ++i) ts->CreateEmptyParam(i);
+  ts->Count = 60;
+  TFrameParams* f = open(ts);
+  EXPECT_LT(f->HeaderControl1->height(), 2 * f->HeaderControl1->fontMetrics().height());
+  auto selected = [&] {
+    std::vector<int> rows;
+    for (int i = 0; i < ts->Count; ++i)
+      if (ts->Items[size_t(i)]->Selected) rows.push_back(i);
+    return rows;
+  };
+  struct Step {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int row;                   // the marked row afterwards
+    std::vector<int> selection;
+  } steps[] = {
+      {Qt::Key_Down, {}, 0, {0}},  // nothing marked: the walk starts at the top
+      {Qt::Key_Down, {}, 1, {1}},
+      {Qt::Key_Down, Qt::ShiftModifier, 2, {1, 2}},
+      {Qt::Key_Up, {}, 1, {1}},
+      {Qt::Key_Up, {}, 0, {0}},
+      {Qt::Key_Up, {}, 0, {0}},  // the first row stays
+      {Qt::Key_End, {}, 59, {59}},
+      {Qt::Key_Down, {}, 59, {59}},
+      {Qt::Key_Home, {}, 0, {0}},
+  };
+  for (const Step& s : steps) {
+    QTest::keyClick(f->ListBox, s.key, s.mods);
+    EXPECT_EQ(f->itemIndex(), s.row) << s.key;
+    EXPECT_EQ(selected(), s.selection) << s.key;
+    // The marked row is in view.
+    EXPECT_LE(f->ListBox->topRow(), s.row);
+    EXPECT_GT(f->ListBox->topRow() + f->ListBox->visibleRows(), s.row);
+  }
+  const int page = f->ListBox->visibleRows();
+  QTest::keyClick(f->ListBox, Qt::Key_PageDown);
+  EXPECT_EQ(f->itemIndex(), page);
+  QTest::keyClick(f->ListBox, Qt::Key_PageUp);
+  EXPECT_EQ(f->itemIndex(), 0);
+}
+
 TEST_F(ListUi, GroupChoiceAppliesToEverySelectedRow) {
   TFrameParams* f = open(ti);
   ASSERT_EQ(f->SelectBoxTI->count(), 3);

@@ -99,6 +99,36 @@ TEST_F(PortFrames, IpFrameShowsTheNetworksByModelAndReadsThemBack) {
   EXPECT_EQ(f->TypeGSMBox->currentText(), QStringLiteral("2G"));
 }
 
+TEST_F(PortFrames, OctetBoxesTakeAtMost255AndAnEmptyBoxIsZero) {
+  struct Case {
+    int shown;
+    QString typed;  // over the whole text; "" empties the box
+    int value;      // after Enter ends the edit
+    QString text;
+  } cases[] = {
+      {1, "300", 255, "255"}, {1, "256", 255, "255"}, {1, "255", 255, "255"}, {1, "25", 25, "25"},
+      {7, "", 0, "0"},        {7, "0", 0, "0"},       {0, "99999", 255, "255"},
+  };
+  TPortIPFrame* f = openIp();
+  QSpinBox* box = spin(f, "GatewayEdit2");
+  auto* line = box->findChild<QLineEdit*>();
+  ASSERT_NE(line, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    box->setValue(c.shown);
+    line->selectAll();
+    if (c.typed.isEmpty())
+      QTest::keyClick(box, Qt::Key_Backspace);
+    else
+      QTest::keyClicks(box, c.typed);
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(box->value(), c.value);
+    EXPECT_EQ(box->text(), c.text);
+  }
+  leave();
+  EXPECT_EQ(ip().Lan1Gateway, 0x0000FF00u);  // 0.0.255.0: the box holds its octet's value
+}
+
 TEST_F(PortFrames, AddPcEntryAddsAWorkstationOnlyWhenTheClassExists) {
   TPortIPFrame* f = openIp();
   ASSERT_NE(widget.popupMenu(), nullptr);
@@ -165,6 +195,13 @@ TEST_F(PortFrames, ActivationBoxesPairUpAndNeedANamedInput) {
   leave();
   EXPECT_EQ(alarm()->AlarmActivation, 1u << 14);
   EXPECT_EQ(alarm()->AlarmTime, 300);
+
+  // A stored 0 (below the edit's range) is shown and kept while nobody changes it.
+  alarm()->AlarmTime = 0;
+  f = openAlarm();
+  EXPECT_EQ(f->TimeTUEdit->text(), QStringLiteral("0"));
+  leave();
+  EXPECT_EQ(alarm()->AlarmTime, 0);
 }
 
 TEST_F(PortFrames, EmptyKeyRowsCloseUpWhenReadBack) {

@@ -22,6 +22,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include <cmath>
+#include <functional>
 
 namespace {
 
@@ -91,11 +93,12 @@ TEST_F(BoardFrames, ProcessorFrameShowsPlaceGroupsAndFlags) {
   EXPECT_EQ(f->PlaceEdit->text(), QStringLiteral("Щит 1"));
   EXPECT_EQ(f->TableTI->rowCount(), 8);
   EXPECT_EQ(f->TableTI->columnCount(), 5);
-  // Columns: name, absolute, relative, lower, upper; "%.6g" with a decimal comma, 0 empty.
+  // Columns: name, absolute, relative, lower, upper; every digit the value
+  // needs, with a decimal comma; 0 empty.
   const QStringList row0 = {cell(f, 0, 0), cell(f, 0, 1), cell(f, 0, 2), cell(f, 0, 3), cell(f, 0, 4)};
   EXPECT_EQ(row0, (QStringList{"Токи", "0,5", "12,25", "", "1e+07"}));
   const QStringList row1 = {cell(f, 1, 0), cell(f, 1, 1), cell(f, 1, 2), cell(f, 1, 3), cell(f, 1, 4)};
-  EXPECT_EQ(row1, (QStringList{"U", "0,1", "", "1,23457e+06", ""}));
+  EXPECT_EQ(row1, (QStringList{"U", "0,1", "", "1234567", ""}));
   EXPECT_TRUE(f->CheckReadFile->isChecked());
   EXPECT_FALSE(f->CheckWriteFile->isChecked());
   EXPECT_FALSE(f->CheckReadMem->isChecked());
@@ -138,6 +141,35 @@ TEST_F(BoardFrames, ProcessorReadBackRebuildsTheTableFromTheGrid) {
   EXPECT_EQ(processor().PasswordFlags, (std::array<uint8_t, 4>{0, 0, 1, 0}));
 }
 
+TEST_F(BoardFrames, StoredGroupValuesSurviveAViewAnEditOfAnotherCellAndASave) {
+  const float negativeZero = -0.0f;
+  processor().TiGroups.Append({0.1f, 33.3f, 1234567.f, -5.f, QStringLiteral("A")});
+  processor().TiGroups.Append({16777215.f, 1e-7f, negativeZero, -1234567.f, QStringLiteral("B")});
+  const TiGroupTable before = processor().TiGroups;
+  TProcFrame* f = open<TProcFrame>(&processor());
+  EXPECT_EQ(cell(f, 0, 3), QStringLiteral("-5"));
+  EXPECT_EQ(cell(f, 1, 3), QStringLiteral("-1234567"));
+  EXPECT_EQ(cell(f, 1, 1), QStringLiteral("16777215"));
+  setCell(f, 0, 0, QStringLiteral("A2"));  // only the name changes
+  leave();
+  open<TProcFrame>(&processor());
+  leave();
+  ASSERT_EQ(processor().TiGroups.Count(), 2);
+  EXPECT_EQ(processor().TiGroups.At(0).Name, QStringLiteral("A2"));
+  processor().TiGroups.At(0).Name = QStringLiteral("A");
+  // Byte for byte, the negative zero of a cell shown empty included.
+  EXPECT_EQ(processor().TiGroups.ToBytes(), before.ToBytes());
+
+  // A value the user types, with a sign and seven digits, is taken exactly.
+  f = open<TProcFrame>(&processor());
+  setCell(f, 0, 3, QStringLiteral("-7654321"));
+  setCell(f, 1, 2, QString());  // emptied by the user: 0
+  leave();
+  EXPECT_EQ(processor().TiGroups.At(0).LowerThreshold, -7654321.f);
+  EXPECT_EQ(processor().TiGroups.At(1).RelAperture, 0.f);
+  EXPECT_TRUE(std::signbit(processor().TiGroups.At(1).UpperThreshold));  // not touched
+}
+
 TEST_F(BoardFrames, ACellWithoutANumberIsReportedAndKeepsItsValue) {
   processor().TiGroups.Append({0.5f, 2, 3, 4, QStringLiteral("A")});
   TProcFrame* f = open<TProcFrame>(&processor());
@@ -161,18 +193,21 @@ TEST_F(BoardFrames, KeyFilterOfTheValueColumns) {
   struct Case {
     int column;
     QString text;
+    int position;
     QChar key;
     bool passes;
   } cases[] = {
-      {0, "", QChar(u'x'), true},       {0, "1,", QChar(u','), true},   {1, "", QChar(u'7'), true},
-      {1, "12", QChar(u','), true},     {2, "12", QChar(u'.'), true},   {3, "1,2", QChar(u','), false},
-      {3, "1.2", QChar(u','), false},   {4, "1,2", QChar(u'.'), false}, {1, "", QChar(u'-'), false},
-      {1, "", QChar(u'e'), false},      {1, "1", QChar(u'\b'), true},   {1, "", QChar(0x0661), false},
-      {4, "", QChar(0x16), false},  // Ctrl+V
+      {0, "", 0, QChar(u'x'), true},      {0, "1,", 2, QChar(u','), true},   {1, "", 0, QChar(u'7'), true},
+      {1, "12", 2, QChar(u','), true},    {2, "12", 2, QChar(u'.'), true},   {3, "1,2", 3, QChar(u','), false},
+      {3, "1.2", 3, QChar(u','), false},  {4, "1,2", 1, QChar(u'.'), false}, {1, "", 0, QChar(u'-'), true},
+      {1, "12", 0, QChar(u'-'), true},    {1, "12", 1, QChar(u'-'), false},  {1, "-12", 0, QChar(u'-'), false},
+      {1, "-12", 0, QChar(u'3'), false},  {1, "-12", 0, QChar(u','), false}, {1, "-12", 1, QChar(u','), true},
+      {1, "", 0, QChar(u'e'), false},     {1, "1", 1, QChar(u'\b'), true},   {1, "", 0, QChar(0x0661), false},
+      {4, "", 0, QChar(0x16), false},  // Ctrl+V
   };
   for (const Case& c : cases)
-    EXPECT_EQ(TProcFrame::TableTIKeyPress(c.column, c.text, c.key), c.passes)
-        << c.column << " '" << c.text.toStdString() << "' " << int(c.key.unicode());
+    EXPECT_EQ(TProcFrame::TableTIKeyPress(c.column, c.text, c.position, c.key), c.passes)
+        << c.column << " '" << c.text.toStdString() << "' " << c.position << " " << int(c.key.unicode());
 
   // The filter sits on the grid's cell editor.
   TProcFrame* f = open<TProcFrame>(&processor());
@@ -180,12 +215,12 @@ TEST_F(BoardFrames, KeyFilterOfTheValueColumns) {
   f->TableTI->editItem(f->TableTI->item(0, 1) ? f->TableTI->item(0, 1) : (setCell(f, 0, 1, {}), f->TableTI->item(0, 1)));
   auto* editor = f->TableTI->findChild<QLineEdit*>();
   ASSERT_NE(editor, nullptr);
-  QTest::keyClicks(editor, QStringLiteral("1a-,5,.9"));
-  EXPECT_EQ(editor->text(), QStringLiteral("1,59"));
+  QTest::keyClicks(editor, QStringLiteral("-1a-,5,.9"));
+  EXPECT_EQ(editor->text(), QStringLiteral("-1,59"));
   setCell(f, 0, 0, QStringLiteral("G"));
   leave();  // the open editor's text counts
   ASSERT_EQ(processor().TiGroups.Count(), 1);
-  EXPECT_FLOAT_EQ(processor().TiGroups.At(0).AbsAperture, 1.59f);
+  EXPECT_EQ(processor().TiGroups.At(0).AbsAperture, -1.59f);
 }
 
 TEST_F(BoardFrames, TheGridGrowsAndRefusesA101stGroup) {
@@ -213,9 +248,34 @@ TEST_F(BoardFrames, FirmwareOneHidesTheTableButKeepsIt) {
   for (const char* name : {"Label3", "TableTI", "Panel2", "Panel3", "Panel4", "Panel5", "Panel6"})
     EXPECT_TRUE(f->component<QWidget>(QString::fromLatin1(name))->isHidden()) << name;
   EXPECT_FALSE(f->ProgButton->isHidden());
+  // What is left stays together at the top instead of spreading over the frame.
+  QCoreApplication::processEvents();
+  auto* passwords = f->CheckReadFile->parentWidget();
+  EXPECT_LT(passwords->y() - f->ProgButton->geometry().bottom(), 3 * f->ProgButton->height());
   leave();
   ASSERT_EQ(processor().TiGroups.Count(), 1);
   EXPECT_EQ(processor().TiGroups.At(0).Name, QStringLiteral("A"));
+}
+
+TEST_F(BoardFrames, TheColumnHeadsFollowTheGridAndShowTheirWholeText) {
+  TProcFrame* f = open<TProcFrame>(&processor());
+  for (int width : {1100, 700}) {
+    widget.resize(width, 700);
+    QCoreApplication::processEvents();
+    for (int c = 0; c < TProcFrame::Columns; ++c) {
+      auto* head = f->component<QLabel>(QStringLiteral("Panel%1").arg(c + 2));
+      SCOPED_TRACE(head->text().toStdString());
+      EXPECT_EQ(head->width(), f->TableTI->columnWidth(c));
+      // Every word fits the width, and the wrapped text the height.
+      for (const QString& word : head->text().split(QLatin1Char(' ')))
+        EXPECT_LE(head->fontMetrics().horizontalAdvance(word) + 2 * head->frameWidth(), head->width());
+      EXPECT_LE(head->heightForWidth(head->width()), head->height());
+    }
+  }
+  // The name column takes the room the value columns leave.
+  int values = 0;
+  for (int c = 1; c < TProcFrame::Columns; ++c) values += f->TableTI->columnWidth(c);
+  EXPECT_EQ(f->TableTI->columnWidth(0), std::max(100, f->TableTI->viewport()->width() - values));
 }
 
 TEST_F(BoardFrames, ProgramModeAsksThenOpensSendsAndCloses) {
@@ -372,6 +432,56 @@ TEST_F(BoardFrames, OutputTimeInStepsOf100) {
   f->TimeTUEdit->stepBy(3);
   leave();
   EXPECT_EQ(dout->Setting, 2300);
+}
+
+TEST_F(BoardFrames, AStoredValueOutsideASpinRangeIsKeptUntilTheUserChangesIt) {
+  auto* dout = dynamic_cast<TDO*>(root()->child(2)->data());
+  TRS232& b = *com(0);
+  struct Case {
+    const char* what;
+    std::function<uint16_t&()> field;
+    std::function<QSpinBox*()> edit;
+    uint16_t stored;
+    int step;           // what the user then does
+    uint16_t changed;   // and what that stores: a value in the edit's range
+  };
+  uint16_t gap = 0, start = 0, stop = 0;
+  const Case cases[] = {
+      {"gap time 1", [&]() -> uint16_t& { return gap; }, [&] { return open<TRS232Frame>(&b)->GapTimeEdit; }, 1, 1, 2},
+      {"gap time 0", [&]() -> uint16_t& { return gap; }, [&] { return open<TRS232Frame>(&b)->GapTimeEdit; }, 0, 1, 2},
+      {"start time 150", [&]() -> uint16_t& { return start; }, [&] { return open<TRS232Frame>(&b)->StartTimeEdit; },
+       150, -1, 99},
+      {"stop time 255", [&]() -> uint16_t& { return stop; }, [&] { return open<TRS232Frame>(&b)->StopTimeEdit; }, 255,
+       -1, 99},
+      {"output time 50", [&]() -> uint16_t& { return dout->Setting; },
+       [&] { return open<TFrameDO>(dout)->TimeTUEdit; }, 50, 1, 150},
+      {"output time 65000", [&]() -> uint16_t& { return dout->Setting; },
+       [&] { return open<TFrameDO>(dout)->TimeTUEdit; }, 65000, -1, 60000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.field() = c.stored;
+    b.GapTime = uint8_t(gap);
+    b.StartTime = uint8_t(start);
+    b.StopTime = uint8_t(stop);
+    QSpinBox* edit = c.edit();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->value(), c.stored);
+    EXPECT_EQ(edit->text(), QString::number(c.stored));
+    leave();
+    gap = b.GapTime;
+    start = b.StartTime;
+    stop = b.StopTime;
+    EXPECT_EQ(c.field(), c.stored);  // a mere view keeps it
+
+    c.edit()->stepBy(c.step);
+    leave();
+    gap = b.GapTime;
+    start = b.StartTime;
+    stop = b.StopTime;
+    EXPECT_EQ(c.field(), c.changed);
+    c.field() = 3;
+  }
 }
 
 // --- The address picker in a port frame ----------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "support/ui_helpers.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -188,6 +189,23 @@ TEST_F(MainWindowTest, ActionsCaptionsShortcutsAndMenus) {
   EXPECT_EQ(form->minimumSize(), QSize(800, 596));
   EXPECT_EQ(form->property("helpContext").toInt(), 30);
   EXPECT_TRUE(TForm1::AboutText().startsWith(QStringLiteral("Конфигуратор контроллера ВЕЛТО.\n\nВерсия 11.8.1")));
+}
+
+TEST_F(MainWindowTest, TheProcessorFramesPopupMenuIsTheFileMenu) {
+  start();
+  form->show();
+  app->tree.SelectNode(proc());
+  QWidget* frame = form->Frame1->currentFrameWidget();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(form->Frame1->currentFrameWidget()->frameClass(), QStringLiteral("TProcFrame"));
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), frame->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(frame, &click);
+  EXPECT_TRUE(form->File_Menu->isVisible());
+  form->File_Menu->hide();
+  // Other frames have none of their own.
+  app->tree.SelectNode(app->model.tree.root());
+  QApplication::sendEvent(form->Frame1->currentFrameWidget(), &click);
+  EXPECT_FALSE(form->File_Menu->isVisible());
 }
 
 TEST_F(MainWindowTest, FileDialogsHaveTheirTitlesAndFilters) {

@@ -6,7 +6,11 @@
 
 #include <QComboBox>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
@@ -46,6 +50,53 @@ TEST_F(TreeWidgetTest, TreeViewShowsTheModelAndFollowsTheSelection) {
   EXPECT_TRUE(visible.contains(QStringLiteral("Добавить Порт связи с ПУ")));
   EXPECT_FALSE(visible.contains(QStringLiteral("Добавить Порт Телефон")));
   EXPECT_EQ(visible.last(), QStringLiteral("Отмена"));
+}
+
+TEST_F(TreeWidgetTest, AWideStoragePanelLeavesTheListRoomAndTheTreeGetsItsWidthBack) {
+  for (int width : {1100, 800}) {
+    SCOPED_TRACE(width);
+    widget.resize(width, 600);
+    widget.Splitter->setSizes({220, width - 340, 120});
+    const QList<int> before = widget.Splitter->sizes();
+    const int total = before[0] + before[1] + before[2];
+    widget.setStoragePanelWide(true);
+    const QList<int> wide = widget.Splitter->sizes();
+    // 440 pixels where the window has them; never less than 300 for the list.
+    EXPECT_EQ(wide[2], std::min(440, total - 450));
+    EXPECT_GE(wide[1], 300);
+    EXPECT_GE(wide[0], 150);
+    widget.setStoragePanelWide(true);  // from one list to the next
+    EXPECT_EQ(widget.Splitter->sizes(), wide);
+    widget.setStoragePanelWide(false);
+    EXPECT_EQ(widget.Splitter->sizes()[2], 120);
+    EXPECT_EQ(widget.Splitter->sizes()[0], before[0]);
+  }
+
+  // A tree the user has moved meanwhile stays where the user put it.
+  widget.setStoragePanelWide(true);
+  QList<int> moved = widget.Splitter->sizes();
+  moved[1] -= 10;
+  moved[0] += 10;
+  widget.Splitter->setSizes(moved);
+  widget.setStoragePanelWide(false);
+  EXPECT_EQ(widget.Splitter->sizes()[0], moved[0]);
+}
+
+TEST_F(TreeWidgetTest, AFrameLargerThanItsPanelScrollsInsteadOfBeingCut) {
+  frame.SelectNode(proc());
+  QWidget* f = widget.currentFrameWidget();
+  ASSERT_NE(f, nullptr);
+  widget.Splitter->setSizes({700, 150, 150});
+  QCoreApplication::processEvents();
+  EXPECT_GE(f->width(), f->minimumSizeHint().width());
+  EXPECT_GT(widget.FrameArea->horizontalScrollBar()->maximum(), 0);
+  // The frame that goes is taken out of the area, never deleted by it.
+  QPointer<QWidget> old(f);
+  frame.SelectNode(root());
+  EXPECT_FALSE(old.isNull());  // freed later, once its handlers are done
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(old.isNull());
+  EXPECT_EQ(widget.FrameArea->widget(), widget.currentFrameWidget());
 }
 
 TEST_F(TreeWidgetTest, ControllerFrameShowsTypeVersionAndPorts) {
@@ -115,8 +166,9 @@ TEST_F(TreeWidgetTest, TreeGetsItsWidthBackAfterAListView) {
   ASSERT_GE(tree, 200);
 
   frame.SelectNode(listNode);
-  EXPECT_GE(widget.Splitter->sizes().value(2), 440);
-  EXPECT_LT(widget.Splitter->sizes().value(0), tree);  // too narrow for all three
+  const QList<int> wide = widget.Splitter->sizes();
+  EXPECT_GE(wide.value(2), std::min(440, wide.value(0) + wide.value(1) + wide.value(2) - 450));
+  EXPECT_LT(wide.value(0), tree);  // too narrow for all three
   frame.SelectNode(proc());
   EXPECT_EQ(widget.Splitter->sizes().value(0), tree);
   EXPECT_LE(widget.Splitter->sizes().value(2), 120);
