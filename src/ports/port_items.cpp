@@ -2,6 +2,7 @@
 
 #include "ports/port_alarm.h"
 #include "ports/port_ip.h"
+#include "ports/workstation.h"
 #include "shell/models.h"
 #include "shell/treeframe.h"
 
@@ -11,4 +12,14 @@ void RegisterPortItems(ItemRegistry& registry, WorkstationFactory workstation) {
   });
   registry.addPort(models::TagPortAlarm,
                    [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPortAlarm(f, node); });
+
+  // Tag 202 is also the Modbus devices': only a workstation takes these defaults.
+  const auto* before = registry.oldFirmwareDefaults(TPC::GroupTag);
+  std::function<void(TItem&, uint8_t)> other = before ? *before : nullptr;
+  registry.addOldFirmwareDefaults(TPC::GroupTag, [other](TItem& item, uint8_t controllerType) {
+    if (auto* pc = dynamic_cast<TPC*>(&item))
+      pc->Formats.ApplyOldFirmware(TPC::Kind);
+    else if (other)
+      other(item, controllerType);
+  });
 }

@@ -1,6 +1,7 @@
 #include "shell/app_context.h"
 
 #include "ports/port_items.h"
+#include "ports/workstation.h"
 
 AppContext::AppContext(IBoxDriver* boxDriver, QString exeFolder)
     : ExeFolder(std::move(exeFolder)),
@@ -14,6 +15,6 @@ AppContext::~AppContext() { link.CloseControllerLink(); }
 
 void InitApp(AppContext& app) {
   RegisterShellItems(app.registry);
-  RegisterPortItems(app.registry);
+  RegisterPortItems(app.registry, WorkstationItems());
   app.tree.CreateTree();
 }

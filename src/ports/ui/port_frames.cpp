@@ -5,6 +5,8 @@
 #include "ports/port_ip.h"
 #include "ports/ui/port_alarm_frame.h"
 #include "ports/ui/port_ip_frame.h"
+#include "ports/ui/workstation_frame.h"
+#include "ports/workstation.h"
 
 void RegisterPortFrames(FrameRegistry& frames, const PortFrameServices& services) {
   frames.add(QStringLiteral("TPortIPFrame"), [](QWidget* parent, TItem& item) -> TEditorFrame* {
@@ -14,5 +16,9 @@ void RegisterPortFrames(FrameRegistry& frames, const PortFrameServices& services
   frames.add(QStringLiteral("TPortAlarmFrame"), [link = services.link](QWidget* parent, TItem& item) -> TEditorFrame* {
     auto* p = dynamic_cast<TPortAlarm*>(&item);
     return p ? new TPortAlarmFrame(parent, *p, link) : nullptr;
+  });
+  frames.add(QStringLiteral("TPCFrame"), [services](QWidget* parent, TItem& item) -> TEditorFrame* {
+    auto* p = dynamic_cast<TPC*>(&item);
+    return p ? new TPCFrame(parent, *p, services.exeFolder, services.saveDialogs) : nullptr;
   });
 }

@@ -36,7 +36,7 @@ ListFrameServices listServices(const AppFrameServices& s) {
 void RegisterAppFrames(FrameRegistry& frames, const AppFrameServices& services) {
   RegisterListFrames(frames, listServices(services));
   RegisterShellFrames(frames, {services.app.tree, &services.app.link, services.identify});
-  RegisterPortFrames(frames, {services.app.tree, &services.app.link});
+  RegisterPortFrames(frames, {services.app.tree, &services.app.link, services.app.ExeFolder});
 }
 
 void AddAppPanels(TFrame1Widget& frame, const AppFrameServices& services) {
