@@ -4,9 +4,10 @@
 #include "platform/codec.h"
 #include "platform/inifile.h"
 
+#include <cstring>
+
 namespace {
 
-const QString kRoot = QStringLiteral("WS_IEC_870_5_104");
 const QString kAlarmLog = QStringLiteral("Журнал Аварий");
 
 // The six lists in the order both files write them, with their XML names and INI prefixes.
@@ -28,62 +29,98 @@ QString entryName(const TParams& list, int i) {
   return p ? p->Name : QString();
 }
 
-// Attribute values: a name may hold any character code page 1251 has.
-QString escaped(const QString& s) {
-  QString out;
-  out.reserve(s.size());
-  for (QChar c : s) {
-    switch (c.unicode()) {
-      case '&': out += QLatin1String("&amp;"); break;
-      case '<': out += QLatin1String("&lt;"); break;
-      case '>': out += QLatin1String("&gt;"); break;
-      case '"': out += QLatin1String("&quot;"); break;
-      default: out += c;
-    }
+// The file is built as code page 1251 bytes, line by line, in the array
+// that is written out.
+class XmlBytes {
+public:
+  XmlBytes& raw(const char* ascii) {
+    const size_t n = std::strlen(ascii);
+    std::memcpy(room(n), ascii, n);
+    used_ += qsizetype(n);
+    return *this;
   }
-  return out;
-}
+  // Attribute values: a name may hold any character code page 1251 has.
+  XmlBytes& text(QStringView s) {
+    char* p = room(size_t(s.size()) * 6);  // "&quot;" is the longest
+    for (QChar c : s) {
+      switch (c.unicode()) {
+        case '&': p = put(p, "&amp;", 5); break;
+        case '<': p = put(p, "&lt;", 4); break;
+        case '>': p = put(p, "&gt;", 4); break;
+        case '"': p = put(p, "&quot;", 6); break;
+        default: {
+          const int b = cp1251::quickByteOf(c);
+          *p++ = char(b < 0 ? '?' : b);
+        }
+      }
+    }
+    used_ = p - out_.data();
+    return *this;
+  }
+  XmlBytes& num(qint64 n) {
+    char buf[24];
+    int k = 24;
+    const bool negative = n < 0;
+    quint64 u = negative ? quint64(-(n + 1)) + 1 : quint64(n);
+    do buf[--k] = char('0' + u % 10);
+    while ((u /= 10) > 0);
+    if (negative) buf[--k] = '-';
+    std::memcpy(room(size_t(24 - k)), buf + k, size_t(24 - k));
+    used_ += 24 - k;
+    return *this;
+  }
+  XmlBytes& indent(int n) {
+    std::memset(room(size_t(n)), ' ', size_t(n));
+    used_ += n;
+    return *this;
+  }
+  void end() { raw("\r\n"); }
+  QByteArray take() {
+    out_.truncate(used_);
+    return std::move(out_);
+  }
+
+private:
+  static char* put(char* p, const char* s, size_t n) {
+    std::memcpy(p, s, n);
+    return p + qsizetype(n);
+  }
+  // Where the next n bytes go.
+  char* room(size_t n) {
+    if (used_ + qsizetype(n) > out_.size()) out_.resize(std::max(out_.size() * 2, used_ + qsizetype(n) + 4096));
+    return out_.data() + used_;
+  }
+
+  QByteArray out_;
+  qsizetype used_ = 0;
+};
 
 class XmlWriter {
 public:
   explicit XmlWriter(const WorkstationXmlSource& src) : src_(src) {}
 
-  void line(int indent, const QString& text) {
-    out_ += QString(indent, QLatin1Char(' '));
-    out_ += text;
-    out_ += QLatin1String("\r\n");
+  void groupStart(int indent, QStringView name, const char* type, int base) {
+    out_.indent(indent).raw("<Group name=\"").text(name).raw("\" type=\"").raw(type).raw("\" ASDUaddr=\"");
+    out_.num(src_.ControllerAddress).raw("\"  Baseaddr=\"").num(base).raw("\" >").end();
   }
-
-  void groupStart(int indent, const QString& name, const QString& type, int base) {
-    line(indent, QStringLiteral("<Group name=\"%1\" type=\"%2\" ASDUaddr=\"%3\"  Baseaddr=\"%4\" >")
-                     .arg(escaped(name), type)
-                     .arg(src_.ControllerAddress)
-                     .arg(base));
-  }
-  void groupEnd(int indent) { line(indent, QStringLiteral("</Group>")); }
+  void groupEnd(int indent) { out_.indent(indent).raw("</Group>").end(); }
 
   void header() {
-    line(0, QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\"?> "));
-    line(0, QStringLiteral("<%1 name=\"%2\"  ASDUaddr=\"%3\" >").arg(kRoot, escaped(src_.ControllerPlace)).arg(src_.ControllerAddress));
+    out_.raw("<?xml version=\"1.0\" encoding=\"windows-1251\"?> ").end();
+    out_.raw("<WS_IEC_870_5_104 name=\"").text(src_.ControllerPlace).raw("\"  ASDUaddr=\"");
+    out_.num(src_.ControllerAddress).raw("\" >").end();
     const uint32_t a = src_.Lan1Address;
-    line(4, QStringLiteral("<BaseChannel   LocalIP=\"0.0.0.0\"  RemoteIP=\"%1.%2.%3.%4\" Port=\"%5\" t1=\"%6\" "
-                           "t2=\"%7\" t3=\"%8\" k=\"%9\" w=\"%10\" />  ")
-                .arg(a >> 24)
-                .arg((a >> 16) & 0xFF)
-                .arg((a >> 8) & 0xFF)
-                .arg(a & 0xFF)
-                .arg(2404)
-                .arg(src_.T1 / 1000)
-                .arg(src_.T2 / 1000)
-                .arg(src_.T3 / 1000)
-                .arg(src_.K)
-                .arg(src_.W));
+    out_.indent(4).raw("<BaseChannel   LocalIP=\"0.0.0.0\"  RemoteIP=\"").num(a >> 24).raw(".");
+    out_.num((a >> 16) & 0xFF).raw(".").num((a >> 8) & 0xFF).raw(".").num(a & 0xFF);
+    out_.raw("\" Port=\"").num(2404).raw("\" t1=\"").num(src_.T1 / 1000).raw("\" t2=\"").num(src_.T2 / 1000);
+    out_.raw("\" t3=\"").num(src_.T3 / 1000).raw("\" k=\"").num(src_.K).raw("\" w=\"").num(src_.W);
+    out_.raw("\" />  ").end();
   }
 
   // One signal group: every named entry gives one item whose address is its
   // position in the list, nested in a group per dotted part before the last;
   // neighbours sharing a leading path share its groups.
-  void list(const TParams& l, const QString& group, const QString& type, int base) {
+  void list(const TParams& l, const QString& group, const char* type, int base) {
     if (l.Count <= 0) return;
     list_ = &l;
     type_ = type;
@@ -98,7 +135,7 @@ public:
         ++address_;
         continue;
       }
-      writeName({}, name, 8);
+      writeName(name, 0, 8);
       stepPast();
     }
     groupEnd(4);
@@ -115,15 +152,13 @@ public:
         {"журнал 100 событий", "Event100.dat"}, {"журнал всех тревог", "AlarmFull.dat"},
         {"журнал 100 тревог", "Alarm100.dat"},
     };
-    line(4, QStringLiteral("<Group name=\"файлы\" type=\"file\" ASDUaddr=\"%1\"  Baseaddr=\"%2\" >")
-                .arg(src_.ControllerAddress)
-                .arg(0xE000));
+    out_.indent(4).raw("<Group name=\"").text(u"файлы").raw("\" type=\"file\" ASDUaddr=\"");
+    out_.num(src_.ControllerAddress).raw("\"  Baseaddr=\"").num(0xE000).raw("\" >").end();
     int address = 1;
-    for (const File& f : files)
-      line(8, QStringLiteral("<Item name=\"%1\" address=\"%2\" fileID=\"0\" filename=\"%3\" />")
-                  .arg(QString::fromUtf8(f.title))
-                  .arg(address++)
-                  .arg(QString::fromLatin1(f.name)));
+    for (const File& f : files) {
+      out_.indent(8).raw("<Item name=\"").text(QString::fromUtf8(f.title)).raw("\" address=\"").num(address++);
+      out_.raw("\" fileID=\"0\" filename=\"").raw(f.name).raw("\" />").end();
+    }
     groupEnd(4);
 
     struct Log {
@@ -143,18 +178,18 @@ public:
       }
     }
     if (logs.empty()) return;
-    line(4, QStringLiteral("<Group name=\"журналы аварий\" type=\"log\" ASDUaddr=\"%1\"  Baseaddr=\"0\" >")
-                .arg(src_.ControllerAddress));
+    out_.indent(4).raw("<Group name=\"").text(u"журналы аварий").raw("\" type=\"log\" ASDUaddr=\"");
+    out_.num(src_.ControllerAddress).raw("\"  Baseaddr=\"0\" >").end();
     for (const Log& log : logs) {
-      groupStart(8, log.path, QStringLiteral("log"), log.base);
+      groupStart(8, log.path, "log", log.base);
       groupEnd(8);
     }
     groupEnd(4);
   }
 
-  void footer() { line(0, QStringLiteral("</%1>").arg(kRoot)); }
+  void footer() { out_.raw("</WS_IEC_870_5_104>").end(); }
 
-  WorkstationXml result() const { return {cp1251::encode(out_), skipped_}; }
+  WorkstationXml result() { return {out_.take(), skipped_}; }
 
 private:
   void stepPast() {
@@ -163,35 +198,37 @@ private:
     ++index_;
   }
 
-  void writeName(const QString& path, const QString& rest, int indent) {
-    const qsizetype dot = rest.indexOf(QLatin1Char('.'));
+  // Writes name from `offset` on; the text before offset (less its dot) is
+  // the path of the groups already open.
+  void writeName(const QString& name, qsizetype offset, int indent) {
+    const qsizetype dot = name.indexOf(QLatin1Char('.'), offset);
     if (dot < 0) {
-      line(indent, QStringLiteral("<Item name=\"%1\" address=\"%2\" />").arg(escaped(rest)).arg(address_));
+      out_.indent(indent).raw("<Item name=\"").text(QStringView(name).mid(offset)).raw("\" address=\"");
+      out_.num(address_).raw("\" />").end();
       ++address_;
       pending_ = true;
       return;
     }
-    const QString head = rest.left(dot);
-    QString tail = rest.mid(dot + 1);
-    const QString groupPath = path.isEmpty() ? head : path + QLatin1Char('.') + head;
-    const QString lead = groupPath + QLatin1Char('.');
-    groupStart(indent, head, type_, base_);
+    // The group's path followed by its dot: what the next entries must begin with.
+    const QString opener = name;
+    const QStringView lead = QStringView(opener).left(dot + 1);
+    groupStart(indent, QStringView(name).mid(offset, dot - offset), type_, base_);
+    QString current = name;
     for (;;) {
-      writeName(groupPath, tail, indent + 4);
+      writeName(current, dot + 1, indent + 4);
       stepPast();
       if (index_ >= list_->Count) break;
-      const QString next = entryName(*list_, index_);
-      if (next.isEmpty() || !next.startsWith(lead)) break;
-      tail = next.mid(lead.size());
+      current = entryName(*list_, index_);
+      if (current.isEmpty() || !current.startsWith(lead)) break;
     }
     groupEnd(indent);
   }
 
   const WorkstationXmlSource& src_;
-  QString out_;
+  XmlBytes out_;
   QStringList skipped_;
   const TParams* list_ = nullptr;
-  QString type_;
+  const char* type_ = "";
   int base_ = 0;
   int index_ = 0;
   int address_ = 0;
@@ -225,32 +262,66 @@ WorkstationXml BuildWorkstationXml(const WorkstationXmlSource& source) {
   w.header();
   for (const ListSpec& spec : kLists)
     if (const TParams* l = source.Lists.*spec.list)
-      w.list(*l, QString::fromUtf8(spec.group), QString::fromLatin1(spec.type), source.Bases.ForKind(spec.kind));
+      w.list(*l, QString::fromUtf8(spec.group), spec.type, source.Bases.ForKind(spec.kind));
   w.filesAndLogs();
   w.footer();
   return w.result();
 }
 
-void FillSignalListIni(IniFile& ini, const ParamLists& lists, IecPortKind variant, const IecBaseAddresses& bases) {
+namespace {
+
+// Appends Path (words 1 to N - 1 joined by ".") of a name to section and
+// gives Last (word N), words as WordCount and ExtractWord count them: empty
+// parts do not count.
+QStringView splitName(const QString& name, QString& section) {
+  qsizetype end = name.size();
+  while (end > 0 && name.at(end - 1) == QLatin1Char('.')) --end;
+  const qsizetype dot = end > 0 ? name.lastIndexOf(QLatin1Char('.'), end - 1) : -1;
+  const QStringView path = QStringView(name).left(std::max<qsizetype>(dot, 0));
+  bool plain = !path.startsWith(QLatin1Char('.'));
+  for (qsizetype i = 1; plain && i < path.size(); ++i)
+    plain = !(path[i] == QLatin1Char('.') && path[i - 1] == QLatin1Char('.'));
+  if (plain) {
+    section += path;
+  } else {
+    bool first = true;
+    for (QStringView word : path.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
+      if (!first) section += QLatin1Char('.');
+      section += word;
+      first = false;
+    }
+  }
+  return QStringView(name).mid(dot + 1, end - dot - 1);
+}
+
+}  // namespace
+
+void FillSignalListIni(IniBuilder& ini, const ParamLists& lists, IecPortKind variant, const IecBaseAddresses& bases) {
   const bool ownBases = variant == IecPortKind::ControlPoint;
+  QString section;
+  char16_t key[12];
   for (const ListSpec& spec : kLists) {
     const TParams* l = lists.*spec.list;
     if (!l) continue;
     const QString prefix = QString::fromLatin1(spec.prefix);
-    const int base = ownBases ? bases.ForKind(spec.kind) : iec::DefaultBase(spec.kind);
+    const uint16_t base = ownBases ? bases.ForKind(spec.kind) : iec::DefaultBase(spec.kind);
     for (int i = 0; i < l->Count; ++i) {
-      // Words as WordCount and ExtractWord count them: empty parts do not count.
-      QStringList words = entryName(*l, i).split(QLatin1Char('.'), Qt::SkipEmptyParts);
-      const QString last = words.isEmpty() ? QString() : words.takeLast();
-      ini.writeString(prefix + words.join(QLatin1Char('.')), QString::number(iec::ObjectAddress(uint16_t(base), i)),
-                      last);
+      const QString name = entryName(*l, i);
+      section.truncate(0);
+      section += prefix;
+      const QStringView last = splitName(name, section);
+      // The address in decimal, without a string of its own.
+      int n = iec::ObjectAddress(base, i), k = 12;
+      do key[--k] = char16_t(u'0' + n % 10);
+      while ((n /= 10) > 0);
+      ini.writeString(section, QStringView(key + k, 12 - k), last);
     }
   }
 }
 
 bool WriteSignalListIni(const QString& path, const ParamLists& lists, IecPortKind variant,
                         const IecBaseAddresses& bases, QString* errorText) {
-  IniFile ini(path);
+  IniBuilder ini;
   FillSignalListIni(ini, lists, variant, bases);
-  return ini.save(errorText);
+  return ini.save(path, errorText);
 }

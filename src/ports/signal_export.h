@@ -14,7 +14,7 @@
 #include <QString>
 #include <QStringList>
 
-class IniFile;
+class IniBuilder;
 
 // What the XML description needs of a workstation and its surroundings.
 struct WorkstationXmlSource {
@@ -47,7 +47,7 @@ bool AlarmLogOf(const QString& name, int& base, QString& path);
 // entry of the six lists, in the order ТС, МТС, ТУ, ТИ, ТИИ, ТР. The keys
 // use the default bases, except for the control-point port, whose own
 // `bases` count.
-void FillSignalListIni(IniFile& ini, const ParamLists& lists, IecPortKind variant, const IecBaseAddresses& bases);
+void FillSignalListIni(IniBuilder& ini, const ParamLists& lists, IecPortKind variant, const IecBaseAddresses& bases);
 // A fresh file (never merged with what was there), replaced whole.
 bool WriteSignalListIni(const QString& path, const ParamLists& lists, IecPortKind variant,
                         const IecBaseAddresses& bases, QString* errorText = nullptr);
