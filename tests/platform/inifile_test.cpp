@@ -101,3 +101,18 @@ TEST(IniBuilder, WritesTheBytesIniFileWritesForTheSameWrites) {
     EXPECT_EQ(builder.toBytes(), ini.toBytes()) << builder.toBytes().toStdString();
   }
 }
+
+TEST(IniBuilder, ManyKeysAndRewritesAcrossSections) {
+  IniFile ini;
+  IniBuilder builder;
+  auto write = [&](const QString& s, const QString& k, const QString& v) {
+    ini.writeString(s, k, v);
+    builder.writeString(s, k, v);
+  };
+  for (int i = 0; i < 600; ++i)
+    write(QStringLiteral("Секция%1").arg(i % 3), QStringLiteral("Ключ%1").arg(i), QString::number(i));
+  // Rewrites in other letter case, after the tables have grown.
+  for (int i = 0; i < 600; i += 7)
+    write(QStringLiteral("СЕКЦИЯ%1").arg(i % 3), QStringLiteral("КЛЮЧ%1").arg(i), QStringLiteral("новое"));
+  EXPECT_EQ(builder.toBytes(), ini.toBytes());
+}
