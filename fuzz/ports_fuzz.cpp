@@ -1,11 +1,15 @@
 // Loads arbitrary bytes as the contents of the IP port's group (first byte
 // even) or the access port's group (odd) in a real configuration tree, binds
-// the loaded lists, rebuilds the storage and saves the port again. Must never
+// the loaded lists, rebuilds the storage and saves the port again; the
+// workstations loaded are exported as XML and INI in memory. Must never
 // crash, hang or touch memory outside the port's arrays and the image.
 #include "model/context.h"
 #include "model/storage.h"
 #include "model/tree.h"
+#include "platform/inifile.h"
 #include "ports/port_items.h"
+#include "ports/signal_export.h"
+#include "ports/workstation.h"
 #include "shell/treeframe.h"
 
 #include <algorithm>
@@ -19,7 +23,7 @@ struct Tree {
   TFrame1 frame{ctx, registry};
   Tree() {
     RegisterShellItems(registry);
-    RegisterPortItems(registry);
+    RegisterPortItems(registry, WorkstationItems());
     frame.CreateTree();
   }
 };
@@ -32,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int which = data[0] & 1;
   ++data;
   --size;
+  // Workstations of the last input go first.
+  if (which == 0) t.frame.ResetTree();
   TreeNode* proc = t.ctx.tree.root()->firstChild();
   TPort* port = dynamic_cast<TPort*>(proc->child(which)->data());
   if (!port) return 0;
@@ -47,5 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   port->ShowFrame();
   t.ctx.config.StartWrite(0, 1 << 18);
   port->SaveConfig();
+  if (auto* ip = dynamic_cast<TPortIP*>(port))
+    for (TPort* p : ip->Workstations())
+      if (auto* pc = dynamic_cast<TPC*>(p)) {
+        WorkstationXmlSource src;
+        src.Bases = pc->Bases;
+        src.Lists = pc->Lists();
+        BuildWorkstationXml(src);
+        IniBuilder ini;
+        FillSignalListIni(ini, pc->Lists(), TPC::Kind, pc->Bases);
+        ini.toBytes();
+      }
   return 0;
 }
