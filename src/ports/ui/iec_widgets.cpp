@@ -16,6 +16,7 @@ QLabel* panel(QWidget* parent, const QString& text = {}) {
   l->setFrameShape(QFrame::Panel);
   l->setFrameShadow(QFrame::Raised);
   l->setAlignment(Qt::AlignCenter);
+  l->setWordWrap(true);
   l->setMinimumHeight(22);
   return l;
 }
@@ -32,9 +33,7 @@ TIecFormatTable::TIecFormatTable(IecPortKind kind, QWidget* parent)
   const char* const headers[] = {"Параметров в посылке",   "Спорадическая выдача",     "Циклическая выдача",
                                  "Общий опрос (ASDU 100)", "Опрос групп   (ASDU 100)", "Опрос счетчиков (ASDU 101)"};
   for (int c = 0; c < 6; ++c) {
-    QLabel* h = panel(this, QString::fromUtf8(headers[c]));
-    h->setWordWrap(true);
-    grid->addWidget(h, 0, c + 1);
+    grid->addWidget(panel(this, QString::fromUtf8(headers[c])), 0, c + 1);
   }
   const char* const rows[] = {"ТС", "ТИ", "ТИИ", "МТС"};
   for (int r = 0; r < 4; ++r) grid->addWidget(panel(this, QString::fromUtf8(rows[r])), r + 1, 0);
@@ -42,6 +41,9 @@ TIecFormatTable::TIecFormatTable(IecPortKind kind, QWidget* parent)
   auto combo = [&](IecCombo which, int row, int column) {
     auto* b = new QComboBox(this);
     b->setObjectName(IecComboName(which));
+    // Narrow columns: the list that opens shows the whole texts.
+    b->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    b->setMinimumContentsLength(3);
     for (const IecChoice& c : IecChoices(which, kind_)) b->addItem(c.Text, int(c.Value));
     boxes_[size_t(which)] = b;
     grid->addWidget(b, row, column);

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -71,35 +72,44 @@ TPCFrame::TPCFrame(QWidget* parent, TPC& pc, QString exeFolder, SaveDialogRunner
     : TEditorFrame(parent, QStringLiteral("TPCFrame"), 30, &pc),
       exeFolder_(std::move(exeFolder)),
       dialogs_(std::move(dialogs)) {
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(QStringLiteral("ПЭВМ"), this));
+  // Taller than the frame panel of a small window: it scrolls instead of squeezing its rows.
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  outer->addWidget(scroll);
+  auto* content = new QWidget(scroll);
+  scroll->setWidget(content);
+  auto* layout = new QVBoxLayout(content);
 
-  auto* top = new QHBoxLayout;
+  auto* caption = new QLabel(QStringLiteral("ПЭВМ"), content);
+  QFont bold = caption->font();
+  bold.setBold(true);
+  caption->setFont(bold);
+  layout->addWidget(caption);
+
   auto* form = new QFormLayout;
-  PlaceEdit = new QLineEdit(this);
+  PlaceEdit = new QLineEdit(content);
   PlaceEdit->setObjectName(QStringLiteral("PlaceEdit"));
   PlaceEdit->setMaxLength(TItem::MaxName);
   form->addRow(QStringLiteral("Место установки"), PlaceEdit);
-  QHBoxLayout* address = MakeOctetEdits(this, QStringLiteral("AddrEdit"));
-  address->insertWidget(address->count() - 1, new QLabel(QStringLiteral("255.255.255.255 любой клиент"), this));
-  form->addRow(QStringLiteral("IP адрес ПЭВМ"), address);
-  form->addRow(QStringLiteral("IP Адрес шлюза"), MakeOctetEdits(this, QStringLiteral("GatewayEdit")));
-  AsduAddrEdit = spin(this, "AsduAddrEdit", 1, 65535);
+  form->addRow(QStringLiteral("IP адрес ПЭВМ"), MakeOctetEdits(content, QStringLiteral("AddrEdit")));
+  form->addRow(QString(), new QLabel(QStringLiteral("255.255.255.255 любой клиент"), content));
+  form->addRow(QStringLiteral("IP Адрес шлюза"), MakeOctetEdits(content, QStringLiteral("GatewayEdit")));
+  AsduAddrEdit = spin(content, "AsduAddrEdit", 1, 65535);
   form->addRow(QStringLiteral("Адрес ASDU"), AsduAddrEdit);
-  top->addLayout(form);
-  auto* buttons = new QVBoxLayout;
-  SaveButtonXML = button(this, "SaveButtonXML", "Экспортировать список параметров в  XML");
-  SaveButtonINI = button(this, "SaveButtonINI", "Экспортировать список параметров в INI");
-  buttons->addWidget(SaveButtonXML);
-  buttons->addWidget(SaveButtonINI);
-  buttons->addStretch();
-  top->addLayout(buttons);
-  layout->addLayout(top);
+  SaveButtonXML = button(content, "SaveButtonXML", "Экспортировать список параметров в  XML");
+  SaveButtonINI = button(content, "SaveButtonINI", "Экспортировать список параметров в INI");
+  form->addRow(QString(), SaveButtonXML);
+  form->addRow(QString(), SaveButtonINI);
+  form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+  layout->addLayout(form);
 
-  FormatTable = new TIecFormatTable(TPC::Kind, this);
+  FormatTable = new TIecFormatTable(TPC::Kind, content);
   layout->addWidget(FormatTable);
 
-  PageControl1 = new QTabWidget(this);
+  PageControl1 = new QTabWidget(content);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
   auto* protocol = new QWidget(PageControl1);
   protocol->setObjectName(QStringLiteral("TabSheet1"));
@@ -110,12 +120,17 @@ TPCFrame::TPCFrame(QWidget* parent, TPC& pc, QString exeFolder, SaveDialogRunner
   Time3Edit = clampedSpin(protocol, "Time3Edit", 0, int(TPC::MaxTimerSeconds));
   MaxKEdit = clampedSpin(protocol, "MaxKEdit", 0, TPC::MaxWindow);
   MaxWEdit = clampedSpin(protocol, "MaxWEdit", 0, TPC::MaxWindow);
-  pform->addRow(QStringLiteral("Интервал циклической выдачи ТИ, мс"), EditTimeTI);
-  pform->addRow(QStringLiteral("Время ожидания подтверждения после передачи T1, с"), Time1Edit);
-  pform->addRow(QStringLiteral("Таймаут перед передачей подтверждения T2, с"), Time2Edit);
-  pform->addRow(QStringLiteral("Таймаут передачи тестовых кадров T3, с"), Time3Edit);
-  pform->addRow(QStringLiteral("Максимальное число переданных без подтверждения кадров K"), MaxKEdit);
-  pform->addRow(QStringLiteral("Максимальное число принятых кадров до выдачи подтверждения W"), MaxWEdit);
+  auto row = [&](const char* text, QWidget* field) {
+    auto* label = new QLabel(QString::fromUtf8(text), protocol);
+    label->setWordWrap(true);
+    pform->addRow(label, field);
+  };
+  row("Интервал циклической выдачи ТИ, мс", EditTimeTI);
+  row("Время ожидания подтверждения после передачи T1, с", Time1Edit);
+  row("Таймаут перед передачей подтверждения T2, с", Time2Edit);
+  row("Таймаут передачи тестовых кадров T3, с", Time3Edit);
+  row("Максимальное число переданных без подтверждения кадров K", MaxKEdit);
+  row("Максимальное число принятых кадров до выдачи подтверждения W", MaxWEdit);
   FileEnableBox = check(protocol, "FileEnableBox", "Разрешить запись файлов");
   CmdEnableBox = check(protocol, "CmdEnableBox", "Разрешить исполнение ТУ, ТР");
   TimeEnableBox = check(protocol, "TimeEnableBox", "Разрешить синхронизацию времени");
