@@ -187,7 +187,8 @@ std::string folded(const char* bytes, size_t size) {
 // costs few allocations and its look-ups stay in the cache.
 struct IniBuilder::Impl {
   struct Entry {
-    size_t key, keySize, value, valueSize, hash;
+    size_t key, keySize, value, valueSize;
+    uint64_t hash;
   };
   struct Section {
     std::string name;
@@ -216,8 +217,8 @@ struct IniBuilder::Impl {
     return sections[last];
   }
 
-  size_t hash(const char* key, size_t size) const {
-    size_t h = 1469598103934665603ull;
+  uint64_t hash(const char* key, size_t size) const {
+    uint64_t h = 1469598103934665603ull;
     for (size_t i = 0; i < size; ++i) h = (h ^ fold[uint8_t(key[i])]) * 1099511628211ull;
     return h ^ (h >> 29);
   }
@@ -228,12 +229,12 @@ struct IniBuilder::Impl {
     return true;
   }
   static constexpr uint64_t EntryBits = 0xFFFFFFFFu;
-  static uint64_t slot(size_t hash, size_t entry) { return uint64_t(hash >> 32) << 32 | uint64_t(entry + 1); }
+  static uint64_t slot(uint64_t hash, size_t entry) { return hash >> 32 << 32 | uint64_t(entry + 1); }
   // The slot of the key in s, or the empty one where it would go.
   size_t slotOf(const Section& s, const Entry& k) const {
     const size_t mask = s.slots.size() - 1;
-    const uint64_t high = uint64_t(k.hash >> 32) << 32;
-    for (size_t i = k.hash & mask;; i = (i + 1) & mask) {
+    const uint64_t high = k.hash >> 32 << 32;
+    for (size_t i = size_t(k.hash) & mask;; i = (i + 1) & mask) {
       const uint64_t x = s.slots[i];
       if (!x) return i;
       if ((x & ~EntryBits) == high && sameKey(entries[(x & EntryBits) - 1], k)) return i;
@@ -245,7 +246,7 @@ struct IniBuilder::Impl {
     const size_t mask = s.slots.size() - 1;
     for (uint64_t x : old)
       if (x) {
-        size_t i = entries[(x & EntryBits) - 1].hash & mask;
+        size_t i = size_t(entries[(x & EntryBits) - 1].hash) & mask;
         while (s.slots[i]) i = (i + 1) & mask;
         s.slots[i] = x;
       }
