@@ -37,6 +37,11 @@ protected:
   }
   // Rows with these names that no storage lists (an empty name is a placeholder).
   static void setNames(TParams* list, const QStringList& names) {
+    for (int i = 0; i < list->Count; ++i) {
+      TParam* old = list->Items[size_t(i)];
+      list->Items[size_t(i)] = nullptr;
+      list->ReleaseParam(old);
+    }
     for (int i = 0; i < int(names.size()); ++i) {
       list->CreateEmptyParam(i);
       list->Items[size_t(i)]->Name = names[i];
