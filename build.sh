@@ -20,6 +20,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth libcap2-bin xdotool
   qt6-translations-l10n
+  libxml2-utils
 )
 PREFIX=${VELTO_HOME:-$HOME/.local/share/velto}
 

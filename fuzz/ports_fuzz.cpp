@@ -1,13 +1,16 @@
 // Loads arbitrary bytes as the contents of a port's group in a real
 // configuration tree, binds the loaded lists, rebuilds the storage and saves
-// the port again. The first byte picks the port, modulo 6: the IP port, the
-// access port, then the automation, ТС-2, ТУ-2 and time-synchronisation
-// ports. Must never crash, hang or touch memory outside the port's arrays
-// and the image.
+// the port again; the workstations loaded are exported as XML and INI in
+// memory. The first byte picks the port, modulo 6: the IP port, the access
+// port, then the automation, ТС-2, ТУ-2 and time-synchronisation ports. Must
+// never crash, hang or touch memory outside the port's arrays and the image.
 #include "model/context.h"
 #include "model/storage.h"
 #include "model/tree.h"
+#include "platform/inifile.h"
 #include "ports/port_items.h"
+#include "ports/signal_export.h"
+#include "ports/workstation.h"
 #include "shell/models.h"
 #include "shell/treeframe.h"
 
@@ -22,8 +25,11 @@ struct Tree {
   TFrame1 frame{ctx, registry};
   Tree() {
     RegisterShellItems(registry);
-    RegisterPortItems(registry);
+    RegisterPortItems(registry, WorkstationItems());
     frame.CreateTree();
+    addLocalPorts();
+  }
+  void addLocalPorts() {
     for (int tag : {models::TagPortAuto, models::TagPortTS2, models::TagPortTU2, models::TagPortGPS})
       frame.AddPortClick(tag);
   }
@@ -37,7 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int which = data[0] % 6;
   ++data;
   --size;
+  // Workstations of the last input go first.
+  if (which == 0) {
+    t.frame.ResetTree();
+    t.addLocalPorts();
+  }
   TreeNode* proc = t.ctx.tree.root()->firstChild();
+  if (which >= proc->count()) return 0;
   TPort* port = dynamic_cast<TPort*>(proc->child(which)->data());
   if (!port) return 0;
 
@@ -52,5 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   port->ShowFrame();
   t.ctx.config.StartWrite(0, 1 << 18);
   port->SaveConfig();
+  if (auto* ip = dynamic_cast<TPortIP*>(port))
+    for (TPort* p : ip->Workstations())
+      if (auto* pc = dynamic_cast<TPC*>(p)) {
+        WorkstationXmlSource src;
+        src.Bases = pc->Bases;
+        src.Lists = pc->Lists();
+        BuildWorkstationXml(src);
+        IniBuilder ini;
+        FillSignalListIni(ini, pc->Lists(), TPC::Kind, pc->Bases);
+        ini.toBytes();
+      }
   return 0;
 }

@@ -17,6 +17,24 @@ bool canEncode(const QString& text);
 bool canEncode(QChar c);
 // Byte of a single character, or -1 when the code page has none.
 int byteOf(QChar c);
+// byteOf with ASCII and the basic Cyrillic block inline, for loops over long texts.
+inline int quickByteOf(QChar c) {
+  const char16_t u = c.unicode();
+  if (u < 0x80) return u;
+  if (u >= 0x0410 && u <= 0x044F) return u - 0x0410 + 0xC0;
+  return byteOf(c);
+}
+// Appends the bytes of text, '?' for a character the code page cannot hold.
+template <typename Bytes>
+void appendTo(Bytes& out, QStringView text) {
+  const auto at = out.size();
+  out.resize(at + decltype(at)(text.size()));
+  char* p = out.data() + at;
+  for (QChar c : text) {
+    const int b = quickByteOf(c);
+    *p++ = static_cast<char>(b < 0 ? '?' : b);
+  }
+}
 QChar charOf(uint8_t byte);
 
 // Text as it can be stored: at most maxLen characters (one byte each in the

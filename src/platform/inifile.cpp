@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -61,22 +63,13 @@ struct IniFile::Impl {
     return values.front().pItem;
   }
 
-  // A rewrite keeps the spelling a section or key already has in the file.
-  std::string spelling(const QString& section) const {
-    const std::string want = bytes(section);
-    Ini::TNamesDepend names;
-    ini.GetAllSections(names);
-    for (const auto& e : names)
-      if (!Cp1251NoCase()(e.pItem, want.c_str()) && !Cp1251NoCase()(want.c_str(), e.pItem)) return e.pItem;
-    return want;
-  }
-  std::string spelling(const QString& section, const QString& key) const {
-    const std::string want = bytes(key);
-    // A lookup, not a walk: writing a section of n keys stays n log n.
-    const Ini::TKeyVal* keys = ini.GetSection(bytes(section).c_str());
-    if (!keys) return want;
-    const auto it = keys->find(Ini::Entry(want.c_str()));
-    return it == keys->end() ? want : std::string(it->first.pItem);
+  // A rewrite keeps the spelling a key already has in the file (sections keep theirs by themselves).
+  // A lookup in the section's own map: a file of many keys stays quick to fill.
+  std::string spelling(const std::string& section, const std::string& key) const {
+    const Ini::TKeyVal* keys = ini.GetSection(section.c_str());
+    if (!keys) return key;
+    const auto it = keys->lower_bound(Ini::Entry(key.c_str()));
+    return it != keys->end() && !Cp1251NoCase()(key.c_str(), it->first.pItem) ? it->first.pItem : key;
   }
 };
 
@@ -139,8 +132,10 @@ bool IniFile::sectionExists(const QString& section) const {
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
-  d_->ini.SetValue(d_->spelling(section).c_str(), d_->spelling(section, key).c_str(), bytes(value).c_str(), nullptr,
-                   true);
+  // An existing section keeps its spelling by itself; a replaced key is
+  // inserted anew and takes the spelling given, so it is looked up.
+  const std::string s = bytes(section);
+  d_->ini.SetValue(s.c_str(), d_->spelling(s, bytes(key)).c_str(), bytes(value).c_str(), nullptr, true);
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value) {
@@ -187,3 +182,154 @@ void IniFile::deleteKey(const QString& section, const QString& key) {
 }
 
 void IniFile::eraseSection(const QString& section) { d_->ini.Delete(bytes(section).c_str(), nullptr, true); }
+
+// --- IniBuilder ---------------------------------------------------------------------
+
+namespace {
+
+std::string folded(const char* bytes, size_t size) {
+  const auto& f = foldTable().fold;
+  std::string out(size, '\0');
+  for (size_t i = 0; i < size; ++i) out[i] = char(f[uint8_t(bytes[i])]);
+  return out;
+}
+
+}  // namespace
+
+// Keys and values live in one buffer, and each section finds its keys
+// through a small open-addressing table of its own: a file of many short keys
+// costs few allocations and its look-ups stay in the cache.
+struct IniBuilder::Impl {
+  struct Entry {
+    size_t key, keySize, value, valueSize;
+    uint64_t hash;
+  };
+  struct Section {
+    std::string name;
+    std::vector<uint32_t> entries;  // in the order of their first write
+    // The key's hash in the high half (checked before the entry is touched),
+    // entry + 1 in the low half; 0 is empty.
+    std::vector<uint64_t> slots;
+  };
+  std::string text;
+  std::vector<Entry> entries;
+  std::vector<Section> sections;
+  std::unordered_map<std::string, size_t> index;  // folded name -> section
+  const uint8_t* fold = foldTable().fold.data();
+  // Exports write many keys into one section in a row.
+  QString lastName;
+  size_t last = SIZE_MAX;
+
+  Section& section(QStringView name) {
+    if (last != SIZE_MAX && name == lastName) return sections[last];
+    std::string bytes;
+    cp1251::appendTo(bytes, name);
+    auto [it, added] = index.try_emplace(folded(bytes.data(), bytes.size()), sections.size());
+    if (added) sections.push_back({std::move(bytes), {}, {}});
+    lastName = name.toString();
+    last = it->second;
+    return sections[last];
+  }
+
+  uint64_t hash(const char* key, size_t size) const {
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < size; ++i) h = (h ^ fold[uint8_t(key[i])]) * 1099511628211ull;
+    return h ^ (h >> 29);
+  }
+  bool sameKey(const Entry& e, const Entry& k) const {
+    if (e.hash != k.hash || e.keySize != k.keySize) return false;
+    for (size_t i = 0; i < k.keySize; ++i)
+      if (fold[uint8_t(text[e.key + i])] != fold[uint8_t(text[k.key + i])]) return false;
+    return true;
+  }
+  static constexpr uint64_t EntryBits = 0xFFFFFFFFu;
+  static uint64_t slot(uint64_t hash, size_t entry) { return hash >> 32 << 32 | uint64_t(entry + 1); }
+  // The slot of the key in s, or the empty one where it would go.
+  size_t slotOf(const Section& s, const Entry& k) const {
+    const size_t mask = s.slots.size() - 1;
+    const uint64_t high = k.hash >> 32 << 32;
+    for (size_t i = size_t(k.hash) & mask;; i = (i + 1) & mask) {
+      const uint64_t x = s.slots[i];
+      if (!x) return i;
+      if ((x & ~EntryBits) == high && sameKey(entries[(x & EntryBits) - 1], k)) return i;
+    }
+  }
+  void grow(Section& s) {
+    std::vector<uint64_t> old(std::max<size_t>(16, s.slots.size() * 2), 0);
+    old.swap(s.slots);
+    const size_t mask = s.slots.size() - 1;
+    for (uint64_t x : old)
+      if (x) {
+        size_t i = size_t(entries[(x & EntryBits) - 1].hash) & mask;
+        while (s.slots[i]) i = (i + 1) & mask;
+        s.slots[i] = x;
+      }
+  }
+};
+
+IniBuilder::IniBuilder() : d_(std::make_unique<Impl>()) {}
+IniBuilder::~IniBuilder() = default;
+
+void IniBuilder::writeString(QStringView section, QStringView key, QStringView value) {
+  Impl& d = *d_;
+  Impl::Section& s = d.section(section);
+  const size_t k = d.text.size();
+  cp1251::appendTo(d.text, key);
+  const size_t v = d.text.size();
+  cp1251::appendTo(d.text, value);
+  const Impl::Entry e{k, v - k, v, d.text.size() - v, d.hash(d.text.data() + k, v - k)};
+  if ((s.entries.size() + 1) * 2 > s.slots.size()) d.grow(s);
+  const size_t slot = d.slotOf(s, e);
+  if (s.slots[slot]) {
+    // The key keeps its first spelling and place; only the value changes.
+    Impl::Entry& old = d.entries[(s.slots[slot] & Impl::EntryBits) - 1];
+    old.value = e.value;
+    old.valueSize = e.valueSize;
+    return;
+  }
+  s.slots[slot] = Impl::slot(e.hash, d.entries.size());
+  s.entries.push_back(uint32_t(d.entries.size()));
+  d.entries.push_back(e);
+}
+
+QByteArray IniBuilder::toBytes() const {
+  // As SimpleIni writes a profile: the section without a name first and
+  // without a heading, a blank line pair between sections.
+  std::vector<const Impl::Section*> order;
+  order.reserve(d_->sections.size());
+  for (const Impl::Section& s : d_->sections)
+    if (s.name.empty())
+      order.insert(order.begin(), &s);
+    else
+      order.push_back(&s);
+  size_t size = 0;
+  for (const Impl::Section* s : order) {
+    size += s->name.size() + 8;
+    for (uint32_t i : s->entries) size += d_->entries[i].keySize + d_->entries[i].valueSize + 3;
+  }
+  const char* text = d_->text.data();
+  std::string out;
+  out.reserve(size);
+  bool needNewLine = false;
+  for (const Impl::Section* s : order) {
+    if (needNewLine) out += SI_NEWLINE_A SI_NEWLINE_A;
+    if (!s->name.empty()) {
+      out += '[';
+      out += s->name;
+      out += "]" SI_NEWLINE_A;
+    }
+    for (uint32_t i : s->entries) {
+      const Impl::Entry& e = d_->entries[i];
+      out.append(text + e.key, e.keySize);
+      out += '=';
+      out.append(text + e.value, e.valueSize);
+      out += SI_NEWLINE_A;
+    }
+    needNewLine = true;
+  }
+  return QByteArray(out.data(), qsizetype(out.size()));
+}
+
+bool IniBuilder::save(const QString& path, QString* errorText) const {
+  return safefile::write(path, toBytes(), errorText);
+}

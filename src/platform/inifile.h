@@ -49,3 +49,25 @@ private:
   std::unique_ptr<Impl> d_;
   QString path_;
 };
+
+// A profile written from scratch in one go, such as an export of tens of
+// thousands of keys: the same rules as IniFile's writes (case-insensitive
+// sections and keys, sections and keys in the order of their first write, a
+// repeated key replaces its value) and the same bytes as IniFile writes for
+// them, at a fraction of the cost per key.
+class IniBuilder {
+public:
+  IniBuilder();
+  ~IniBuilder();
+  IniBuilder(const IniBuilder&) = delete;
+  IniBuilder& operator=(const IniBuilder&) = delete;
+
+  void writeString(QStringView section, QStringView key, QStringView value);
+  QByteArray toBytes() const;
+  // The whole file through a safe replace; what was there is not merged.
+  bool save(const QString& path, QString* errorText = nullptr) const;
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};

@@ -5,6 +5,7 @@
 #include "ports/port_gps.h"
 #include "ports/port_ip.h"
 #include "ports/port_pairs.h"
+#include "ports/workstation.h"
 #include "shell/models.h"
 #include "shell/treeframe.h"
 
@@ -19,4 +20,14 @@ void RegisterPortItems(ItemRegistry& registry, WorkstationFactory workstation) {
   registry.addPort(models::TagPortTU2, [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPortTU2(f, node); });
   registry.addPort(models::TagPortAuto, [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPortAuto(f, node); });
   RegisterPortGPS(registry, nullptr);
+
+  // Tag 202 is also the Modbus devices': only a workstation takes these defaults.
+  const auto* before = registry.oldFirmwareDefaults(TPC::GroupTag);
+  std::function<void(TItem&, uint8_t)> other = before ? *before : nullptr;
+  registry.addOldFirmwareDefaults(TPC::GroupTag, [other](TItem& item, uint8_t controllerType) {
+    if (auto* pc = dynamic_cast<TPC*>(&item))
+      pc->Formats.ApplyOldFirmware(TPC::Kind);
+    else if (other)
+      other(item, controllerType);
+  });
 }

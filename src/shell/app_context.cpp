@@ -2,6 +2,7 @@
 
 #include "ports/port_gps.h"
 #include "ports/port_items.h"
+#include "ports/workstation.h"
 
 AppContext::AppContext(IBoxDriver* boxDriver, QString exeFolder)
     : ExeFolder(std::move(exeFolder)),
@@ -15,7 +16,7 @@ AppContext::~AppContext() { link.CloseControllerLink(); }
 
 void InitApp(AppContext& app) {
   RegisterShellItems(app.registry);
-  RegisterPortItems(app.registry);
+  RegisterPortItems(app.registry, WorkstationItems());
   // New time-synchronisation ports take their server from the settings.
   RegisterPortGPS(app.registry, &app.settings);
   app.tree.CreateTree();

@@ -76,3 +76,43 @@ TEST(IniFile, SavesInCodePage1251AndReadsBack) {
   EXPECT_EQ(back.readInteger(QStringLiteral("link"), QStringLiteral("СОМ_N"), 1), 3);
   EXPECT_EQ(back.keys(QStringLiteral("Link")), QStringList{QStringLiteral("СОМ_N")});
 }
+
+TEST(IniBuilder, WritesTheBytesIniFileWritesForTheSameWrites) {
+  struct Write {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  const std::vector<std::vector<Write>> cases = {
+      {{"TS.1_Порт.КП", "8192", "Пр1"}, {"TS.1_Порт.КП", "8193", "Пр2"}, {"TS.", "8194", ""}},
+      // A section met again collects its keys; a repeated key keeps its place and spelling.
+      {{"A", "x", "1"}, {"B", "y", "2"}, {"a", "z", "3"}, {"A", "X", "4"}, {"Щит", "Ключ", "5"}, {"щИТ", "КЛЮЧ", "6"}},
+      // The section without a name comes first, without a heading.
+      {{"A", "k", "v"}, {"", "top", "1"}, {"A", "k2", "v2"}},
+      {},
+  };
+  for (const auto& writes : cases) {
+    IniFile ini;
+    IniBuilder builder;
+    for (const Write& w : writes) {
+      ini.writeString(QString::fromUtf8(w.section), QString::fromUtf8(w.key), QString::fromUtf8(w.value));
+      builder.writeString(QString::fromUtf8(w.section), QString::fromUtf8(w.key), QString::fromUtf8(w.value));
+    }
+    EXPECT_EQ(builder.toBytes(), ini.toBytes()) << builder.toBytes().toStdString();
+  }
+}
+
+TEST(IniBuilder, ManyKeysAndRewritesAcrossSections) {
+  IniFile ini;
+  IniBuilder builder;
+  auto write = [&](const QString& s, const QString& k, const QString& v) {
+    ini.writeString(s, k, v);
+    builder.writeString(s, k, v);
+  };
+  for (int i = 0; i < 600; ++i)
+    write(QStringLiteral("Секция%1").arg(i % 3), QStringLiteral("Ключ%1").arg(i), QString::number(i));
+  // Rewrites in other letter case, after the tables have grown.
+  for (int i = 0; i < 600; i += 7)
+    write(QStringLiteral("СЕКЦИЯ%1").arg(i % 3), QStringLiteral("КЛЮЧ%1").arg(i), QStringLiteral("новое"));
+  EXPECT_EQ(builder.toBytes(), ini.toBytes());
+}

@@ -1,6 +1,7 @@
 #pragma once
 // A headless tree with the shell's boards, the real IP and access ports, and
-// stand-ins for every other port type and for the workstation.
+// stand-ins for every other port type and (unless a test asks for the real
+// one) for the workstation.
 
 #include "model/image.h"
 #include "model/params.h"
@@ -55,12 +56,14 @@ public:
   void RebindParams() override { RebindList(*ListTS); }
 };
 
+inline TPort* MakeFakeWorkstation(TFrame1& f, TreeNode* node) { return new FakeWorkstation(f.ctx(), node); }
+
 class PortsTest : public ::testing::Test {
 protected:
-  PortsTest() {
+  explicit PortsTest(WorkstationFactory workstations = MakeFakeWorkstation) {
     RegisterShellItems(registry);
     RegisterStubPorts(registry);
-    RegisterPortItems(registry, [](TFrame1& f, TreeNode* node) -> TPort* { return new FakeWorkstation(f.ctx(), node); });
+    RegisterPortItems(registry, std::move(workstations));
     frame.CreateTree();
   }
 

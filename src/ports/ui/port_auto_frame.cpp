@@ -24,8 +24,8 @@ const QString TAutoFrame::DialogFilter = QStringLiteral("Список парам
 TAutoFrame::TAutoFrame(QWidget* parent, TPortAuto& port, const PortFrameServices& services)
     : TEditorFrame(parent, QStringLiteral("TAutoFrame"), 12, &port),
       dialog_(services.exchangeDialog),
-      programFolder_(services.programFolder.isEmpty() ? QCoreApplication::applicationDirPath() + QLatin1Char('/')
-                                                      : services.programFolder) {
+      programFolder_(services.exeFolder.isEmpty() ? QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                                                      : services.exeFolder) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(QStringLiteral("Порт локальной автоматики"), this));
   auto* top = new QHBoxLayout;

@@ -11,6 +11,8 @@
 #include "ports/ui/port_gps_frame.h"
 #include "ports/ui/port_ip_frame.h"
 #include "ports/ui/port_pairs_frame.h"
+#include "ports/ui/workstation_frame.h"
+#include "ports/workstation.h"
 
 void RegisterPortFrames(FrameRegistry& frames, const PortFrameServices& services) {
   frames.add(QStringLiteral("TPortIPFrame"), [](QWidget* parent, TItem& item) -> TEditorFrame* {
@@ -37,5 +39,9 @@ void RegisterPortFrames(FrameRegistry& frames, const PortFrameServices& services
   frames.add(QStringLiteral("TGPSFrame"), [](QWidget* parent, TItem& item) -> TEditorFrame* {
     auto* p = dynamic_cast<TPortGPS*>(&item);
     return p ? new TGPSFrame(parent, *p) : nullptr;
+  });
+  frames.add(QStringLiteral("TPCFrame"), [services](QWidget* parent, TItem& item) -> TEditorFrame* {
+    auto* p = dynamic_cast<TPC*>(&item);
+    return p ? new TPCFrame(parent, *p, services.exeFolder, services.saveDialogs) : nullptr;
   });
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Registers the editor frames of the upstream and local ports.
 
+#include "ports/ui/workstation_frame.h"
+
 #include <QString>
 #include <functional>
 
@@ -14,12 +16,14 @@ class QWidget;
 using ExchangeFileDialog = std::function<QString(QWidget* parent, bool save, const QString& start)>;
 
 struct PortFrameServices {
+  PortFrameServices(TFrame1& tree, ControllerLink* link = nullptr, QString exeFolder = {}, SaveDialogRunner saveDialogs = {})
+      : tree(tree), link(link), exeFolder(std::move(exeFolder)), saveDialogs(std::move(saveDialogs)) {}
+
   TFrame1& tree;
-  ControllerLink* link = nullptr;  // "Получить ключ" of the access port; none in tests that need no controller
-  // Local ports: the exchange-file dialogs (empty: Qt's own) and the folder
-  // they first start in (empty: the program's folder).
-  ExchangeFileDialog exchangeDialog = {};
-  QString programFolder = {};
+  ControllerLink* link;          // "Получить ключ" of the access port; none in tests that need no controller
+  QString exeFolder;             // where the export and exchange-file dialogs start (empty: the program's folder)
+  SaveDialogRunner saveDialogs;  // Qt's own dialogs when empty
+  ExchangeFileDialog exchangeDialog = {};  // the automation frame's dialogs; Qt's own when empty
 };
 
 void RegisterPortFrames(FrameRegistry& frames, const PortFrameServices& services);

@@ -40,7 +40,7 @@ void RegisterAppFrames(FrameRegistry& frames, const AppFrameServices& services) 
   RegisterShellFrames(frames, {services.app.tree, &services.app.link, services.identify, [window = services.window] {
                                  return window ? window->findChild<QMenu*>(QStringLiteral("File_Menu")) : nullptr;
                                }});
-  RegisterPortFrames(frames, {services.app.tree, &services.app.link});
+  RegisterPortFrames(frames, {services.app.tree, &services.app.link, services.app.ExeFolder});
 }
 
 void AddAppPanels(TFrame1Widget& frame, const AppFrameServices& services) {

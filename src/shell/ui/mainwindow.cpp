@@ -59,7 +59,10 @@ QIcon programIcon() {
 // --- File dialogs -------------------------------------------------------------
 
 std::unique_ptr<QFileDialog> QtFileDialogs::Create(FileDialogId id, QWidget* parent) {
-  const FileDialogSpec& spec = DialogSpec(id);
+  return Create(DialogSpec(id), parent);
+}
+
+std::unique_ptr<QFileDialog> QtFileDialogs::Create(const FileDialogSpec& spec, QWidget* parent) {
   auto dlg = std::make_unique<QFileDialog>(parent, spec.title);
   dlg->setObjectName(spec.objectName);
   dlg->setOption(QFileDialog::DontUseNativeDialog, true);
@@ -72,8 +75,10 @@ std::unique_ptr<QFileDialog> QtFileDialogs::Create(FileDialogId id, QWidget* par
   return dlg;
 }
 
-QString QtFileDialogs::run(FileDialogId id, const QString& start) {
-  std::unique_ptr<QFileDialog> dlg = Create(id, parent_);
+QString QtFileDialogs::run(FileDialogId id, const QString& start) { return Run(DialogSpec(id), parent_, start); }
+
+QString QtFileDialogs::Run(const FileDialogSpec& spec, QWidget* parent, const QString& start) {
+  std::unique_ptr<QFileDialog> dlg = Create(spec, parent);
   if (HasFileName(start)) {
     dlg->setDirectory(FolderOf(start));
     dlg->selectFile(QFileInfo(start).fileName());

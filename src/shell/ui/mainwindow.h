@@ -27,6 +27,10 @@ public:
   explicit QtFileDialogs(QWidget* parent) : parent_(parent) {}
   // A dialog set up with its object name, title, filters and default suffix.
   static std::unique_ptr<QFileDialog> Create(FileDialogId id, QWidget* parent);
+  static std::unique_ptr<QFileDialog> Create(const FileDialogSpec& spec, QWidget* parent);
+  // Runs a dialog that starts at `start` (a folder, or a file to preselect);
+  // the chosen path, or an empty string when cancelled.
+  static QString Run(const FileDialogSpec& spec, QWidget* parent, const QString& start);
   QString run(FileDialogId id, const QString& start) override;
 
 private:

@@ -40,7 +40,7 @@ void TSpinEdit::narrow() {
 }
 
 QValidator::State TSpinEdit::validate(QString& input, int& pos) const {
-  if (ClampSpinMax(input, maximum())) pos = int(input.size());
+  if (clampTyped_ && ClampSpinMax(input, maximum())) pos = int(input.size());
   return QSpinBox::validate(input, pos);
 }
 

@@ -19,6 +19,8 @@ public:
   explicit TSpinEdit(QWidget* parent = nullptr);
 
   void ShowStored(int value);
+  // Off: a typed value above the maximum is refused as QSpinBox refuses it.
+  void SetClampTyped(bool on) { clampTyped_ = on; }
 
   QValidator::State validate(QString& input, int& pos) const override;
   void fixup(QString& input) const override;
@@ -30,4 +32,5 @@ private:
   int designMax_ = 0;
   bool widened_ = false;
   bool showing_ = false;
+  bool clampTyped_ = true;
 };

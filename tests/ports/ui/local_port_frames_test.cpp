@@ -28,7 +28,7 @@ class LocalPortFrames : public LocalPortsTest {
 protected:
   LocalPortFrames() {
     PortFrameServices services{frame, nullptr};
-    services.programFolder = dir.path() + QLatin1Char('/');
+    services.exeFolder = dir.path() + QLatin1Char('/');
     services.exchangeDialog = [this](QWidget*, bool save, const QString& start) {
       asked.push_back({save, start});
       if (answers.empty()) return QString();

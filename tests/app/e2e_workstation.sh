@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# The real program under a virtual X display, driven by xdotool: "Добавить
+# ПЭВМ" from the IP port's menu in the tree, F2 saves, F4 and F3 reopen the
+# file, F2 saves the reopened tree to the same records, and the workstation's
+# two export buttons write the XML description (checked with xmllint) and
+# the INI list, each under its own extension, into the program's folder.
+#   e2e_workstation.sh <path of the velto binary>
+set -euo pipefail
+
+if [ "${1:-}" != --inside ]; then
+  bin=$(readlink -f "$1")
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  mkdir -p "$work/prog" "$work/cfg" "$work/run"
+  chmod 700 "$work/run"
+  # The program's folder is the one its binary lies in.
+  cp "$bin" "$work/prog/velto"
+  printf '[Link]\r\nMode=1\r\nDestIP=127.0.0.1\r\n[Progs]\r\nDirConf=%s/cfg/\r\n' "$work" >"$work/prog/Velto.ini"
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside "$work"
+  exit $?
+fi
+
+work=$2
+lib=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/e2e_lib.sh
+export XDG_RUNTIME_DIR=$work/run
+# Tests elsewhere run offscreen; this one needs the X display.
+export QT_QPA_PLATFORM=xcb
+fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && sed 's/^/  velto: /' "$work/log" >&2; exit 1; }
+command -v xmllint >/dev/null || fail "xmllint is not installed (Debian package libxml2-utils)"
+
+cd "$work/prog"
+./velto >"$work/log" 2>&1 &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+
+source "$lib"
+window() { xdotool search --onlyvisible --name "$1"; }
+gone() { window "$1" >/dev/null 2>&1 || echo gone; }
+# A popup menu is a window of the program without a title of its own.
+menu() { xdotool search --onlyvisible --classname '^velto$' | grep -vx "$main"; }
+no_menu() { menu >/dev/null 2>&1 || echo closed; }
+errors() { [ -s "$work/errors" ] && echo " (the program showed $(wc -l <"$work/errors") error box(es))" || true; }
+
+main=$(wait_for 20 window '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.1$') ||
+  fail "the main window did not appear"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+
+# The tree takes the keys once clicked below its nodes. Home, "*" (all
+# expanded) and Down n select the n-th row: the controller, the processor,
+# the IP port, its link-status list, the first workstation.
+select_row() {  # <n>
+  dismiss_boxes
+  xdotool windowfocus --sync "$main"
+  xdotool mousemove --window "$main" 60 $((HEIGHT - 30)) click 1
+  xdotool key Home asterisk
+  for _ in $(seq "$1"); do xdotool key Down; done
+}
+
+# --- "Добавить ПЭВМ" from the IP port's menu ----------------------------------
+select_row 2
+xdotool key Menu
+wait_for 10 menu >/dev/null || fail "the IP port's menu did not open$(errors)"
+xdotool key Home
+# Enter on the first entry; a key that arrives before the menu takes keys is
+# lost, so Enter is pressed again while the menu stays open.
+for _ in $(seq 10); do
+  xdotool key Return
+  wait_for 2 no_menu >/dev/null && break
+done
+[ -n "$(no_menu)" ] || fail "the menu did not close on Enter"
+
+# --- F2 saves, F4 and F3 reopen, F2 saves the same records ------------------------
+xdotool windowfocus --sync "$main"
+xdotool key F2
+dialog=$(wait_for 10 window '^Сохранить как$') || fail "F2 did not ask for a file name$(errors)"
+xdotool windowfocus --sync "$dialog"
+sleep 0.3
+xdotool type --delay 20 "ws"
+xdotool key Return
+cfg=$work/cfg/ws.cfg
+# Written through a temporary file and a rename: once there, it is whole.
+wait_for 10 find "$cfg" -size +0 >/dev/null || fail "no file $cfg$(errors)"
+# A workstation's record group: marker F1 FF, tag 202.
+groups=$(od -An -tx1 -v "$cfg" | tr -d ' \n' | grep -o 'f1ffca00' | wc -l)
+[ "$groups" = 1 ] || fail "$cfg holds $groups workstations, not 1"
+cp "$cfg" "$work/first.cfg"
+
+xdotool windowfocus --sync "$main"
+xdotool key F4
+xdotool key F3
+dialog=$(wait_for 10 window '^Открыть$') || fail "F3 did not ask for a file$(errors)"
+xdotool windowfocus --sync "$dialog"
+sleep 0.3
+xdotool type --delay 20 "ws.cfg"
+xdotool key Return
+wait_for 10 gone '^Открыть$' >/dev/null || fail "the open dialog stayed"
+rm -f "$cfg"
+xdotool windowfocus --sync "$main"
+xdotool key F2
+wait_for 10 find "$cfg" -size +0 >/dev/null || fail "F2 after reopening wrote no $cfg$(errors)"
+# The same records: only the file name, the time stamp and the checksum may differ.
+size=$(stat -c %s "$cfg")
+[ "$size" = "$(stat -c %s "$work/first.cfg")" ] || fail "the reopened configuration saves $size bytes, not $(stat -c %s "$work/first.cfg")"
+diffs=$(cmp -l "$work/first.cfg" "$cfg" | awk -v n="$size" '$1 <= 32 || ($1 > 80 && $1 <= n - 2)' | head -n 3) || true
+[ -z "$diffs" ] || fail "the reopened configuration saves other records"
+
+# --- The workstation's two exports ------------------------------------------------
+# The buttons stand under the workstation's addresses, right of the tree.
+export_by_button() {  # <y of the button in the window> <name typed> <file expected>
+  select_row 4
+  xdotool mousemove --window "$main" 400 "$1" click 1
+  dialog=$(wait_for 10 window '^Сохранить как$') || fail "the export button at y=$1 opened no dialog$(errors)"
+  xdotool windowfocus --sync "$dialog"
+  sleep 0.3
+  xdotool type --delay 20 "$2"
+  xdotool key Return
+  wait_for 10 find "$3" >/dev/null || fail "no export $3$(errors)"
+}
+export_by_button 222 ws "$work/prog/ws.xml"
+export_by_button 249 ws "$work/prog/ws.ini"
+
+xml=$work/prog/ws.xml
+xmllint --noout "$xml" 2>"$work/xmllint.log" || fail "xmllint refuses $xml: $(cat "$work/xmllint.log")"
+lines=$(grep -c $'\r$' "$xml")
+[ "$lines" = 13 ] || fail "$xml has $lines lines ending in CR LF, not the 13 of an empty workstation"
+grep -q 'RemoteIP="192.168.1.222" Port="2404" t1="15" t2="5" t3="40" k="12" w="8"' "$xml" ||
+  fail "$xml lacks the channel line of the IP port and the workstation"
+[ -s "$work/errors" ] && fail "the program showed error boxes$(errors)"
+
+dismiss_boxes
+xdotool windowfocus --sync "$main"
+xdotool key alt+x
+for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; dismiss_boxes; sleep 0.1; done
+kill -0 $pid 2>/dev/null && fail "Alt+X did not close the program"
+echo "added a workstation from the tree's menu, saved, reopened and exported $xml and $work/prog/ws.ini"
