@@ -146,9 +146,7 @@ TEST_F(ListUi, GroupChoiceAppliesToEverySelectedRow) {
 
 TEST_F(ListUi, CalcColumnOpensTheTiEditorAndGoesToTheGroups) {
   TFrameParams* f = open(ti);
-  whenShown([](QWidget* w) {
-    auto* d = qobject_cast<TEditorTI*>(w);
-    ASSERT_NE(d, nullptr);
+  auto shown = whenShown<TEditorTI>([](TEditorTI* d) {
     d->GainEdit->setText(QStringLiteral("2,5"));
     d->BitBtn2->click();
   });
@@ -157,7 +155,7 @@ TEST_F(ListUi, CalcColumnOpensTheTiEditorAndGoesToTheGroups) {
   EXPECT_EQ(ti->Items[1]->RefCount, 1u);  // the editor's hold is given back
   EXPECT_TRUE(selectedNodes.empty());
 
-  whenShown([](QWidget* w) { qobject_cast<TEditorTI*>(w)->GoGroupButton->click(); });
+  shown = whenShown<TEditorTI>([](TEditorTI* d) { d->GoGroupButton->click(); });
   click(f, 0, ListColumn::Calc);
   ASSERT_EQ(selectedNodes.size(), 1u);
   EXPECT_EQ(selectedNodes[0], top.procNode);
@@ -165,9 +163,7 @@ TEST_F(ListUi, CalcColumnOpensTheTiEditorAndGoesToTheGroups) {
 
 TEST_F(ListUi, BlockingColumnOpensTheTuEditor) {
   TFrameParams* f = open(tu);
-  whenShown([](QWidget* w) {
-    auto* d = qobject_cast<TEditorTU*>(w);
-    ASSERT_NE(d, nullptr);
+  auto shown = whenShown<TEditorTU>([](TEditorTU* d) {
     d->ComboBox2->setCurrentIndex(3);  // the third ТС of the storage
     d->BitBtn2->click();
   });
@@ -429,7 +425,7 @@ TEST_F(ListUi, AnEditorOpenWhileTheListGoesAwayTouchesNothingFreed) {
   ctx.Storage->Rebuild();
   QPointer<TFrameParams> guard(f);
   TParam* edited = ti->Items[2];
-  whenShown([&](QWidget* w) {
+  auto shown = whenShown<TEditorTI>([&](TEditorTI* d) {
     // The tree lets go of the frame and the list drops the edited row while the dialog is up.
     ctx.CurrentFrame = nullptr;
     ctx.CurrentItem = nullptr;
@@ -438,8 +434,8 @@ TEST_F(ListUi, AnEditorOpenWhileTheListGoesAwayTouchesNothingFreed) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ti->SetCount(1, QStringLiteral("1_Плата"));
     EXPECT_EQ(edited->RefCount, 1u);  // only the editor holds it now
-    qobject_cast<TEditorTI*>(w)->GainEdit->setText(QStringLiteral("3"));
-    qobject_cast<TEditorTI*>(w)->BitBtn2->click();
+    d->GainEdit->setText(QStringLiteral("3"));
+    d->BitBtn2->click();
   });
   f->rowPressed(2, ListColumn::Calc, {});
   EXPECT_FALSE(guard.isNull());  // held back while its handler ran
