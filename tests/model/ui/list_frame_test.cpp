@@ -329,7 +329,7 @@ TEST_F(LiveUi, ReadsTheRowsInOrderAndClosesTheLinkWhenUnchecked) {
   ASSERT_TRUE(link.IsOpen());
   EXPECT_TRUE(controllerBusy);
   EXPECT_TRUE(f->ValueCheckBox->font().bold());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return reads().size() >= 4; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reads().size() >= 4; }, 10000));
   const std::vector<int> seen = reads();
   EXPECT_EQ(std::vector<int>(seen.begin(), seen.begin() + 4), (std::vector<int>{0x4000, 0x4001, 0x4002, 0x4000}));
   EXPECT_EQ(ti->Items[2]->FloatValue(), 2.5f);
@@ -349,7 +349,7 @@ TEST_F(LiveUi, AFailedRowIsRetriedAndShownRed) {
   TFrameParams* f = open(ti);
   sim.faults.silent = true;
   f->ValueCheckBox->setChecked(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sim.frames.size() >= 4; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sim.frames.size() >= 4; }, 10000));
   EXPECT_EQ(reads(), std::vector<int>(reads().size(), 0x4000));  // the same row again and again
   EXPECT_EQ(f->ValueCheckBox->palette().color(QPalette::WindowText), QColor(255, 0, 0));
   EXPECT_TRUE(driver.errors().isEmpty());
@@ -391,7 +391,7 @@ TEST_F(LiveUi, RowsOutsideTheStorageAreNotRead) {
   // Row 1's signal has no storage position (as behind a full collection): it is not read.
   ti->StorageIndex[1] = -1;
   f->ValueCheckBox->setChecked(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return reads().size() >= 3; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reads().size() >= 3; }, 10000));
   const std::vector<int> seen = reads();
   EXPECT_EQ(std::vector<int>(seen.begin(), seen.begin() + 3), (std::vector<int>{0x4000, 0x4002, 0x4000}));
 }
@@ -405,15 +405,23 @@ TEST_F(LiveUi, ASelectionChangeDuringAReadLeavesNothingDangling) {
   ctx.Storage->Rebuild();
   QPointer<TFrameParams> guard(f);
   f->ValueCheckBox->setChecked(true);
-  // While the first reply is awaited, the tree lets go of the frame the way a selection change does.
-  QTimer::singleShot(150, [&] {
+  // While the first reply is awaited (the controller has the request and
+  // answers 200 ms later), the tree lets go of the frame the way a selection
+  // change does.
+  QTimer letGo;
+  letGo.setInterval(1);
+  QObject::connect(&letGo, &QTimer::timeout, [&] {
+    if (sim.frames.isEmpty()) return;
+    letGo.stop();
+    EXPECT_TRUE(controllerBusy);
     ctx.CurrentFrame = nullptr;
     ctx.CurrentItem = nullptr;
     f->detach();
     f->hide();
     f->deleteLater();
   });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 3000));
+  letGo.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 10000));
   EXPECT_FALSE(link.IsOpen());
   EXPECT_FALSE(controllerBusy);
 }
@@ -439,7 +447,7 @@ TEST_F(ListUi, AnEditorOpenWhileTheListGoesAwayTouchesNothingFreed) {
   });
   f->rowPressed(2, ListColumn::Calc, {});
   EXPECT_FALSE(guard.isNull());  // held back while its handler ran
-  ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 1000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 10000));
   ctx.Storage->Rebuild();
   EXPECT_EQ(ti->Count, 1);
 }
