@@ -53,7 +53,8 @@ taken=$(awk 'FNR > 1 && $2 ~ /:00D0$/ { print $2 }' /proc/net/udp /proc/net/udp6
   >"$work/sim.log" 2>&1 9<&- &
 simpid=$!
 cleanups+=('[ -n "$simpid" ] && kill "$simpid" 2>/dev/null')
-for _ in $(seq 100); do
+end=$((SECONDS + 20))
+while [ $SECONDS -lt $end ]; do
   grep -q 'listening on' "$work/sim.log" 2>/dev/null && break
   if ! kill -0 "$simpid" 2>/dev/null; then
     set +e
