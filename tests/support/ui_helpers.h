@@ -13,7 +13,6 @@
 // in the way of the awaited one (it is closed too), or when no such window
 // was shown at all before the watch goes away.
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
 #include <QDeadlineTimer>
