@@ -5,32 +5,22 @@
 # byte. Then Alt+X closes the program, which writes its settings.
 #   e2e_save.sh <path of the velto binary>
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
-if [ "${1:-}" != --inside ]; then
-  bin=$(readlink -f "$1")
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-  mkdir -p "$work/prog" "$work/cfg" "$work/run"
-  chmod 700 "$work/run"
-  # The program's folder is the one its binary lies in.
-  cp "$bin" "$work/prog/velto"
-  printf '[Link]\r\nMode=1\r\nDestIP=127.0.0.1\r\n[Progs]\r\nDirConf=%s/cfg/\r\n' "$work" >"$work/prog/Velto.ini"
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside "$work"
-  exit $?
-fi
+bin=$(readlink -f "$1")
+start_scratch
+mkdir -p "$work/prog" "$work/cfg"
+# The program's folder is the one its binary lies in.
+cp "$bin" "$work/prog/velto"
+printf '[Link]\r\nMode=1\r\nDestIP=127.0.0.1\r\n[Progs]\r\nDirConf=%s/cfg/\r\n' "$work" >"$work/prog/Velto.ini"
+start_display
 
-work=$2
-export XDG_RUNTIME_DIR=$work/run
-# Tests elsewhere run offscreen; this one needs the X display.
-export QT_QPA_PLATFORM=xcb
 fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && sed 's/^/  velto: /' "$work/log" >&2; exit 1; }
 
 cd "$work/prog"
 ./velto >"$work/log" 2>&1 &
 pid=$!
-trap 'kill $pid 2>/dev/null || true' EXIT
-
-source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+cleanups+=('kill "$pid" 2>/dev/null')
 
 main=$(wait_for 20 xdotool search --onlyvisible --name '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.1$') ||
   fail "the main window did not appear"
@@ -61,6 +51,8 @@ set -- $sums
 [ "$1" = "$2" ] || fail "checksum: computed $1, stored $2"
 name=$(od -An -c -j32 -N16 "$cfg" | tr -d ' \n')
 [ "$name" = "File:new.cfg" ] || fail "file field '$name'"
+# The file dialog keeps its history in the test's home, not the user's.
+[ -f "$XDG_CONFIG_HOME/QtProject.conf" ] || fail "no file dialog history in $XDG_CONFIG_HOME"
 
 dismiss_boxes
 xdotool windowfocus --sync "$main"

@@ -14,55 +14,50 @@
 # Port 208 needs the right to bind it; without it the test is skipped (77).
 #   e2e_transfer.sh <velto binary> <velto_sim binary>
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
 Login=operator
 Password=Sekret-7
 
-if [ "${1:-}" != --inside ]; then
-  bin=$(readlink -f "$1")
-  sim=$(readlink -f "$2")
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-  mkdir -p "$work/prog" "$work/cfg" "$work/run" "$work/store"
-  chmod 700 "$work/run"
-  # The program's folder is the one its binary lies in.
-  cp "$bin" "$work/prog/velto"
-  printf '[Link]\r\nMode=1\r\nSelfIP=127.0.0.1\r\nDestIP=127.0.0.2\r\n[Progs]\r\nDirConf=%s/cfg/\r\n[Key]\r\nSavePassword=0\r\n' \
-    "$work" >"$work/prog/Velto.ini"
-  set +e
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside "$work" "$sim"
-  rc=$?
-  set -e
-  exit $rc
-fi
+bin=$(readlink -f "$1")
+sim=$(readlink -f "$2")
+start_scratch
+mkdir -p "$work/prog" "$work/cfg" "$work/store"
+# The program's folder is the one its binary lies in.
+cp "$bin" "$work/prog/velto"
+printf '[Link]\r\nMode=1\r\nSelfIP=127.0.0.1\r\nDestIP=127.0.0.2\r\n[Progs]\r\nDirConf=%s/cfg/\r\n[Key]\r\nSavePassword=0\r\n' \
+  "$work" >"$work/prog/Velto.ini"
+start_display
 
-work=$2
-sim=$3
-export XDG_RUNTIME_DIR=$work/run
-# No session bus: the login must not touch the desktop's own password store
-# (it answers "unavailable" at once).
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/run/no-bus
-# Tests elsewhere run offscreen; this one needs the X display.
-export QT_QPA_PLATFORM=xcb
 pid=
 simpid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  [ -n "$simpid" ] && kill "$simpid" 2>/dev/null || true
-}
-trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   [ -f "$work/log" ] && sed 's/^/  velto: /' "$work/log" >&2
   [ -f "$work/sim.log" ] && sed 's/^/  /' "$work/sim.log" >&2
   exit 1
 }
+skip() { echo "SKIP: $*"; exit 77; }
+
+# --- Port 208 ---------------------------------------------------------------
+# One machine has one port 208 on each loopback address: runs of this test
+# from other checkouts take turns on a lock of a fixed name. Its children do
+# not inherit it (9<&-), so a stray one never holds it.
+lock=/tmp/velto-e2e-udp208.lock
+(umask 0 && : >>"$lock") 2>/dev/null || true
+exec 9<"$lock" || fail "cannot open the lock $lock"
+flock -w 60 9 || skip "another run has held UDP port 208 ($lock) for 60 s"
+# Whatever else holds port 208 (on these addresses or all of them) is no run of this test.
+taken=$(awk 'FNR > 1 && $2 ~ /:00D0$/ { print $2 }' /proc/net/udp /proc/net/udp6 2>/dev/null | head -n 3)
+[ -z "$taken" ] || skip "UDP port 208 is taken by another program: $(echo $taken)"
 
 # --- The controller ---------------------------------------------------------
 "$sim" --listen 127.0.0.2:208 --type 18 --firmware 2.5 --user "$Login=$Password" --store "$work/store" \
-  >"$work/sim.log" 2>&1 &
+  >"$work/sim.log" 2>&1 9<&- &
 simpid=$!
-for _ in $(seq 100); do
+cleanups+=('[ -n "$simpid" ] && kill "$simpid" 2>/dev/null')
+end=$((SECONDS + 20))
+while [ $SECONDS -lt $end ]; do
   grep -q 'listening on' "$work/sim.log" 2>/dev/null && break
   if ! kill -0 "$simpid" 2>/dev/null; then
     set +e
@@ -71,9 +66,8 @@ for _ in $(seq 100); do
     set -e
     simpid=
     if [ "$rc" = 77 ]; then
-      echo "SKIP: the simulated controller cannot bind UDP 127.0.0.2:208 (needs root or CAP_NET_BIND_SERVICE)"
       sed 's/^/  /' "$work/sim.log"
-      exit 77
+      skip "the simulated controller cannot bind UDP 127.0.0.2:208 (needs root or CAP_NET_BIND_SERVICE)"
     fi
     fail "the simulated controller ended with $rc"
   fi
@@ -83,10 +77,9 @@ grep -q 'listening on' "$work/sim.log" || fail "the simulated controller did not
 
 # --- The program ------------------------------------------------------------
 cd "$work/prog"
-./velto >"$work/log" 2>&1 &
+./velto >"$work/log" 2>&1 9<&- &
 pid=$!
-
-source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+cleanups+=('[ -n "$pid" ] && kill "$pid" 2>/dev/null')
 window() { xdotool search --onlyvisible --name "$1"; }
 # Whether the program's socket on 127.0.0.1:208 is gone (the link is open only during a command).
 link_closed() { grep -q ' 0100007F:00D0 ' /proc/net/udp || echo closed; }

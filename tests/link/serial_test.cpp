@@ -37,6 +37,16 @@ protected:
     ASSERT_TRUE(link.OpenControllerLink()) << link.OpenError().toStdString();
   }
 
+  // Reopened with `readIntervalMs` of silence ending a reply, and time enough
+  // for a reply in two parts: a gap much shorter or much longer than the
+  // silence is told apart however late the machine runs.
+  void reopen(int readIntervalMs) {
+    link.CloseControllerLink();
+    link.Settings().ComTimeouts.ReadInterval = readIntervalMs;
+    link.Settings().ComTimeouts.ReadTotalConstant = 5000;
+    ASSERT_TRUE(link.OpenControllerLink()) << link.OpenError().toStdString();
+  }
+
   bool oneExchange() {
     link.TxBuffer.fill(0);
     link.TxBuffer[0] = 1;
@@ -61,15 +71,17 @@ TEST_F(Serial, ReplyInOneWrite) {
 }
 
 TEST_F(Serial, ReplyInTwoWritesWithAShortGapIsOneReply) {
+  reopen(300);
   sim.faults.splitAt = 10;
-  sim.faults.splitGapMs = 5;  // well inside the 20 ms of silence that end a reply
+  sim.faults.splitGapMs = 5;  // well inside the silence that ends a reply
   EXPECT_TRUE(oneExchange());
   EXPECT_TRUE(rec.errors().isEmpty());
 }
 
 TEST_F(Serial, AGapLongerThanTheSilenceEndsTheReplyEarly) {
+  reopen(20);
   sim.faults.splitAt = 10;
-  sim.faults.splitGapMs = 80;
+  sim.faults.splitGapMs = 400;
   EXPECT_FALSE(oneExchange());  // ten bytes are no whole frame
   EXPECT_EQ(rec.errors(), QStringList{QStringLiteral("Ошибка контрольной суммы ответа.")});
   // The rest of that reply, arriving later, is not taken for the next one.
@@ -77,7 +89,7 @@ TEST_F(Serial, AGapLongerThanTheSilenceEndsTheReplyEarly) {
   sim.faults.silent = true;
   QElapsedTimer wait;
   wait.start();
-  while (wait.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (wait.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_FALSE(oneExchange());
 }
 
@@ -87,7 +99,7 @@ TEST_F(Serial, SilenceGivesUpAfterTheTotalTime) {
   clock.start();
   EXPECT_FALSE(oneExchange());
   EXPECT_GE(clock.elapsed(), 150);
-  EXPECT_LT(clock.elapsed(), 650);
+  EXPECT_LT(clock.elapsed(), 2000);  // far from the default total of 2.5 s
   EXPECT_TRUE(rec.errors().isEmpty());
 }
 

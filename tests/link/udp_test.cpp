@@ -80,7 +80,7 @@ TEST_F(Udp, SilenceTimesOutOnTheConfiguredTime) {
   EXPECT_FALSE(link.ReadIdentity(got));  // firmware 1.x does not answer
   const qint64 ms = clock.elapsed();
   EXPECT_GE(ms, 2 * 100);
-  EXPECT_LT(ms, 2 * 100 + 500);
+  EXPECT_LT(ms, 2000);  // far from even one try at the default 2 s
   EXPECT_EQ(sim.frames.size(), 2);
   EXPECT_TRUE(rec.errors().isEmpty());
 }

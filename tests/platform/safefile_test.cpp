@@ -5,6 +5,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+
 TEST(SafeFile, ReplacesContentWhole) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("a.cfg"));
@@ -15,21 +20,49 @@ TEST(SafeFile, ReplacesContentWhole) {
   EXPECT_EQ(f.readAll(), QByteArray("new content"));
 }
 
+namespace {
+
+// While it lives, no file of this process may grow past `bytes`: a write
+// beyond fails as on a full disk, for root as for anyone else.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes) : oldHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit lower = saved_;
+    lower.rlim_cur = std::min(bytes, saved_.rlim_max);
+    ok_ = setrlimit(RLIMIT_FSIZE, &lower) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  bool ok() const { return ok_; }
+
+private:
+  void (*oldHandler_)(int);
+  rlimit saved_{};
+  bool ok_ = false;
+};
+
+}  // namespace
+
 TEST(SafeFile, FailureKeepsOldFileAndSaysWhyInRussian) {
   QTemporaryDir dir;
-  const QString sub = dir.filePath(QStringLiteral("ro"));
-  ASSERT_TRUE(QDir().mkdir(sub));
-  const QString path = sub + QStringLiteral("/a.cfg");
+  const QString path = dir.filePath(QStringLiteral("a.cfg"));
   ASSERT_TRUE(safefile::write(path, "good"));
-  QFile::setPermissions(sub, QFile::ReadOwner | QFile::ExeOwner);
   QString error;
-  const bool written = safefile::write(path, "bad", &error);
-  QFile::setPermissions(sub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  if (written) GTEST_SKIP() << "running with rights that ignore folder permissions";
-  EXPECT_TRUE(error.startsWith(QStringLiteral("Файл \""))) << error.toStdString();
+  bool written = true;
+  {
+    FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.ok());
+    written = safefile::write(path, QByteArray(64 * 1024, 'b'), &error);
+  }
+  EXPECT_FALSE(written);
+  EXPECT_TRUE(error.startsWith(QStringLiteral("Файл \"%1\" не записан: ").arg(path))) << error.toStdString();
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("good"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.cfg")});  // no leftover
 }
 
 TEST(SafeFile, MissingFolderIsReported) {

@@ -24,10 +24,6 @@ TAddrEditForm* openPicker() {
   return nullptr;
 }
 
-// Runs `act` on the picker once it is open (the caller then waits in ShowAddrPicker).
-void whenPickerOpen(std::function<void(TAddrEditForm*)> act) {
-  whenPopupShown([act](QWidget* w) { act(qobject_cast<TAddrEditForm*>(w)); });
-}
 
 // A parent with three ports numbered 2, 4 and 4 (the last two share a number).
 class Picker : public ::testing::Test {
@@ -109,7 +105,7 @@ TEST_F(Picker, ColoursAndTheUsedSetOfThePortsSiblings) {
 TEST_F(Picker, AClickChoosesAUsedAddressToo) {
   std::optional<int> second = 0;
   QPoint at;
-  whenPickerOpen([&](TAddrEditForm* f) {
+  auto picked = whenPopupShown<TAddrEditForm>([&](TAddrEditForm* f) {
     at = f->pos();
     second = ShowAddrPicker(*ports[0], edit);  // a second picker does not open
     QTest::mouseClick(f->Button(4), Qt::LeftButton);
@@ -122,7 +118,7 @@ TEST_F(Picker, AClickChoosesAUsedAddressToo) {
 }
 
 TEST_F(Picker, ClosingWithoutAChoiceKeepsTheEdit) {
-  whenPickerOpen([](TAddrEditForm* f) { f->close(); });
+  auto picked = whenPopupShown<TAddrEditForm>([](TAddrEditForm* f) { f->close(); });
   EXPECT_EQ(ShowAddrPicker(*ports[0], edit), std::nullopt);
   EXPECT_EQ(edit->text(), QStringLiteral("2"));
 }
@@ -138,7 +134,7 @@ TEST_F(Picker, AnOutsideClickClosesAndGoesNoFurther) {
   target.setGeometry(600, 400, 100, 100);
   target.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
-  whenPickerOpen([&](TAddrEditForm*) {
+  auto picked = whenPopupShown<TAddrEditForm>([&](TAddrEditForm*) {
     QTest::mouseClick(target.windowHandle(), Qt::LeftButton, {}, QPoint(50, 50));
   });
   EXPECT_EQ(ShowAddrPicker(*ports[0], edit), std::nullopt);
@@ -149,14 +145,14 @@ TEST_F(Picker, AnOutsideClickClosesAndGoesNoFurther) {
 TEST_F(Picker, ANumberIsOnlyWrittenWhileTheFrameStillEditsThePort) {
   TEditorFrame frame(&host, QStringLiteral("TTestFrame"), 0, ports[0]);
   int after = 0;
-  whenPickerOpen([](TAddrEditForm* f) { QTest::mouseClick(f->Button(7), Qt::LeftButton); });
+  auto picked = whenPopupShown<TAddrEditForm>([](TAddrEditForm* f) { QTest::mouseClick(f->Button(7), Qt::LeftButton); });
   EXPECT_TRUE(PickPortNumber(frame, edit, [&](TItem& item) { after += item.Number; }));
   EXPECT_EQ(ports[0]->Number, 7);
   EXPECT_EQ(after, 7);
   EXPECT_EQ(parentNode->child(0)->text(), QStringLiteral("7_Порт "));
 
   // The tree lets go of the frame while the picker waits: nothing is written.
-  whenPickerOpen([&](TAddrEditForm* f) {
+  picked = whenPopupShown<TAddrEditForm>([&](TAddrEditForm* f) {
     frame.detach();
     QTest::mouseClick(f->Button(3), Qt::LeftButton);
   });
@@ -167,7 +163,7 @@ TEST_F(Picker, ANumberIsOnlyWrittenWhileTheFrameStillEditsThePort) {
   auto* doomed = new TEditorFrame(&host, QStringLiteral("TTestFrame"), 0, ports[1]);
   auto* doomedEdit = new QLineEdit(doomed);
   doomed->show();
-  whenPickerOpen([&](TAddrEditForm*) { delete doomed; });
+  picked = whenPopupShown<TAddrEditForm>([&](TAddrEditForm*) { delete doomed; });
   EXPECT_FALSE(PickPortNumber(*doomed, doomedEdit));
   EXPECT_EQ(ports[1]->Number, 4);
 }
@@ -180,7 +176,7 @@ TEST_F(Picker, PressingTheAddressEditOpensThePicker) {
   EXPECT_TRUE(addr->isReadOnly());
   EXPECT_EQ(addr->width(), 96);
   bool opened = false;
-  whenPickerOpen([&](TAddrEditForm* f) {
+  auto picked = whenPopupShown<TAddrEditForm>([&](TAddrEditForm* f) {
     opened = true;
     QTest::mouseClick(f->Button(8), Qt::LeftButton);
   });

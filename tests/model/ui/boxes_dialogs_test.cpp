@@ -28,9 +28,9 @@ protected:
 }  // namespace
 
 TEST_F(BoxesUi, QuestionAnsweredWithEnterIsYes) {
-  whenShown([this](QWidget* w) {
+  auto shown = whenShown<TYesNoDialog>([this](TYesNoDialog* w) {
     capture(w);
-    EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("AbortBtn"))->isVisible());
+    EXPECT_FALSE(w->AbortBtn->isVisible());
     QTest::keyClick(w, Qt::Key_Return);
   });
   EXPECT_EQ(boxes.AskYesNo(QStringLiteral("Удалить порт 2_Порт ПУ ?")), mrOk);
@@ -44,7 +44,7 @@ TEST_F(BoxesUi, ButtonsGiveTheirResultsAndCancelShowsThirdButton) {
     int result;
   };
   for (Case c : {Case{"OKBtn", mrOk}, Case{"CancelBtn", mrCancel}, Case{"AbortBtn", mrAbort}}) {
-    whenShown([c](QWidget* w) {
+    auto shown = whenShown<TYesNoDialog>([c](TYesNoDialog* w) {
       auto* b = w->findChild<QPushButton*>(QString::fromLatin1(c.button));
       EXPECT_TRUE(b->isVisible());
       b->click();
@@ -54,17 +54,18 @@ TEST_F(BoxesUi, ButtonsGiveTheirResultsAndCancelShowsThirdButton) {
 }
 
 TEST_F(BoxesUi, RightClickEndsQuestionAndInputWithAbortAndErrorWithOk) {
-  whenShown([](QWidget* w) { QTest::mouseClick(w->findChild<QLabel*>(QStringLiteral("Label1")), Qt::RightButton); });
+  auto question = whenShown<TYesNoDialog>(
+      [](TYesNoDialog* w) { QTest::mouseClick(w->findChild<QLabel*>(QStringLiteral("Label1")), Qt::RightButton); });
   EXPECT_EQ(boxes.AskYesNo(QStringLiteral("?")), mrAbort);
 
   QString value = QStringLiteral("old");
-  whenShown([](QWidget* w) { QTest::mouseClick(w, Qt::RightButton); });
+  auto input = whenShown<TfEdit>([](TfEdit* w) { QTest::mouseClick(w, Qt::RightButton); });
   EXPECT_EQ(boxes.InputString(QStringLiteral("Имя"), value), mrAbort);
   EXPECT_EQ(value, QStringLiteral("old"));
 
-  whenShown([this](QWidget* w) {
+  auto error = whenShown<TErrorDlg>([this](TErrorDlg* w) {
     capture(w);
-    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("OKBtn")), Qt::RightButton);
+    QTest::mouseClick(w->OKBtn, Qt::RightButton);
   });
   boxes.ShowError(QStringLiteral("Ошибка при инициализации порта"));
   EXPECT_EQ(caption, QStringLiteral("Velto - Ошибка"));
@@ -72,15 +73,15 @@ TEST_F(BoxesUi, RightClickEndsQuestionAndInputWithAbortAndErrorWithOk) {
 }
 
 TEST_F(BoxesUi, ClosingABoxCountsAsNo) {
-  whenShown([](QWidget* w) { w->close(); });
+  auto shown = whenShown<TYesNoDialog>([](TYesNoDialog* w) { w->close(); });
   EXPECT_EQ(boxes.AskYesNo(QStringLiteral("?")), mrCancel);
 }
 
 TEST_F(BoxesUi, InputReplacesSelectedTextAndCutsToMaxLen) {
   QString value = QStringLiteral("старое");
-  whenShown([this](QWidget* w) {
+  auto typed = whenShown<TfEdit>([this](TfEdit* w) {
     capture(w);
-    auto* edit = w->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    QLineEdit* edit = w->Edit1;
     EXPECT_EQ(edit->selectedText(), QStringLiteral("старое"));
     edit->insert(QStringLiteral("новое имя"));  // typing replaces the selection
     QTest::keyClick(edit, Qt::Key_Return);
@@ -89,9 +90,9 @@ TEST_F(BoxesUi, InputReplacesSelectedTextAndCutsToMaxLen) {
   EXPECT_EQ(value, QStringLiteral("новое"));
   EXPECT_EQ(caption, QStringLiteral("Velto - Ввод"));
 
-  whenShown([](QWidget* w) {
-    QTest::keyClicks(w->findChild<QLineEdit*>(QStringLiteral("Edit1")), QStringLiteral("x"));
-    w->findChild<QPushButton*>(QStringLiteral("AbortBtn"))->click();
+  auto aborted = whenShown<TfEdit>([](TfEdit* w) {
+    QTest::keyClicks(w->Edit1, QStringLiteral("x"));
+    w->AbortBtn->click();
   });
   EXPECT_EQ(boxes.InputString(QStringLiteral("?"), value), mrAbort);
   EXPECT_EQ(value, QStringLiteral("новое"));
@@ -110,22 +111,28 @@ TEST_F(BoxesUi, LabelBreaksLinesAtCrCrLfAndLf) {
       {QStringLiteral("одна строка"), QStringLiteral("одна строка")},
   };
   auto closeWith = [this](const char* button) {
-    whenShown([this, button](QWidget* w) {
+    return whenShown<BoxDialog>([this, button](BoxDialog* w) {
       capture(w);
       w->findChild<QPushButton*>(QString::fromLatin1(button))->click();
     });
   };
   for (const Case& c : cases) {
     const std::string name = c.text.toStdString();
-    closeWith("OKBtn");
-    boxes.ShowError(c.text);
+    {
+      auto shown = closeWith("OKBtn");
+      boxes.ShowError(c.text);
+    }
     EXPECT_EQ(label, c.shown) << "error " << name;
-    closeWith("CancelBtn");
-    boxes.AskYesNo(c.text);
+    {
+      auto shown = closeWith("CancelBtn");
+      boxes.AskYesNo(c.text);
+    }
     EXPECT_EQ(label, c.shown) << "question " << name;
     QString value = QStringLiteral("имя");
-    closeWith("OKBtn");
-    boxes.InputString(c.text, value);
+    {
+      auto shown = closeWith("OKBtn");
+      boxes.InputString(c.text, value);
+    }
     EXPECT_EQ(label, c.shown) << "input " << name;
     EXPECT_EQ(value, QStringLiteral("имя"));
   }

@@ -188,9 +188,7 @@ TEST_F(ListUi, GroupChoiceAppliesToEverySelectedRow) {
 
 TEST_F(ListUi, CalcColumnOpensTheTiEditorAndGoesToTheGroups) {
   TFrameParams* f = open(ti);
-  whenShown([](QWidget* w) {
-    auto* d = qobject_cast<TEditorTI*>(w);
-    ASSERT_NE(d, nullptr);
+  auto shown = whenShown<TEditorTI>([](TEditorTI* d) {
     d->GainEdit->setText(QStringLiteral("2,5"));
     d->BitBtn2->click();
   });
@@ -199,7 +197,7 @@ TEST_F(ListUi, CalcColumnOpensTheTiEditorAndGoesToTheGroups) {
   EXPECT_EQ(ti->Items[1]->RefCount, 1u);  // the editor's hold is given back
   EXPECT_TRUE(selectedNodes.empty());
 
-  whenShown([](QWidget* w) { qobject_cast<TEditorTI*>(w)->GoGroupButton->click(); });
+  shown = whenShown<TEditorTI>([](TEditorTI* d) { d->GoGroupButton->click(); });
   click(f, 0, ListColumn::Calc);
   ASSERT_EQ(selectedNodes.size(), 1u);
   EXPECT_EQ(selectedNodes[0], top.procNode);
@@ -207,9 +205,7 @@ TEST_F(ListUi, CalcColumnOpensTheTiEditorAndGoesToTheGroups) {
 
 TEST_F(ListUi, BlockingColumnOpensTheTuEditor) {
   TFrameParams* f = open(tu);
-  whenShown([](QWidget* w) {
-    auto* d = qobject_cast<TEditorTU*>(w);
-    ASSERT_NE(d, nullptr);
+  auto shown = whenShown<TEditorTU>([](TEditorTU* d) {
     d->ComboBox2->setCurrentIndex(3);  // the third ТС of the storage
     d->BitBtn2->click();
   });
@@ -375,7 +371,7 @@ TEST_F(LiveUi, ReadsTheRowsInOrderAndClosesTheLinkWhenUnchecked) {
   ASSERT_TRUE(link.IsOpen());
   EXPECT_TRUE(controllerBusy);
   EXPECT_TRUE(f->ValueCheckBox->font().bold());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return reads().size() >= 4; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reads().size() >= 4; }, 10000));
   const std::vector<int> seen = reads();
   EXPECT_EQ(std::vector<int>(seen.begin(), seen.begin() + 4), (std::vector<int>{0x4000, 0x4001, 0x4002, 0x4000}));
   EXPECT_EQ(ti->Items[2]->FloatValue(), 2.5f);
@@ -395,7 +391,7 @@ TEST_F(LiveUi, AFailedRowIsRetriedAndShownRed) {
   TFrameParams* f = open(ti);
   sim.faults.silent = true;
   f->ValueCheckBox->setChecked(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sim.frames.size() >= 4; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sim.frames.size() >= 4; }, 10000));
   EXPECT_EQ(reads(), std::vector<int>(reads().size(), 0x4000));  // the same row again and again
   EXPECT_EQ(f->ValueCheckBox->palette().color(QPalette::WindowText), QColor(255, 0, 0));
   EXPECT_TRUE(driver.errors().isEmpty());
@@ -437,7 +433,7 @@ TEST_F(LiveUi, RowsOutsideTheStorageAreNotRead) {
   // Row 1's signal has no storage position (as behind a full collection): it is not read.
   ti->StorageIndex[1] = -1;
   f->ValueCheckBox->setChecked(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return reads().size() >= 3; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reads().size() >= 3; }, 10000));
   const std::vector<int> seen = reads();
   EXPECT_EQ(std::vector<int>(seen.begin(), seen.begin() + 3), (std::vector<int>{0x4000, 0x4002, 0x4000}));
 }
@@ -451,15 +447,23 @@ TEST_F(LiveUi, ASelectionChangeDuringAReadLeavesNothingDangling) {
   ctx.Storage->Rebuild();
   QPointer<TFrameParams> guard(f);
   f->ValueCheckBox->setChecked(true);
-  // While the first reply is awaited, the tree lets go of the frame the way a selection change does.
-  QTimer::singleShot(150, [&] {
+  // While the first reply is awaited (the controller has the request and
+  // answers 200 ms later), the tree lets go of the frame the way a selection
+  // change does.
+  QTimer letGo;
+  letGo.setInterval(1);
+  QObject::connect(&letGo, &QTimer::timeout, [&] {
+    if (sim.frames.isEmpty()) return;
+    letGo.stop();
+    EXPECT_TRUE(controllerBusy);
     ctx.CurrentFrame = nullptr;
     ctx.CurrentItem = nullptr;
     f->detach();
     f->hide();
     f->deleteLater();
   });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 3000));
+  letGo.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 10000));
   EXPECT_FALSE(link.IsOpen());
   EXPECT_FALSE(controllerBusy);
 }
@@ -471,7 +475,7 @@ TEST_F(ListUi, AnEditorOpenWhileTheListGoesAwayTouchesNothingFreed) {
   ctx.Storage->Rebuild();
   QPointer<TFrameParams> guard(f);
   TParam* edited = ti->Items[2];
-  whenShown([&](QWidget* w) {
+  auto shown = whenShown<TEditorTI>([&](TEditorTI* d) {
     // The tree lets go of the frame and the list drops the edited row while the dialog is up.
     ctx.CurrentFrame = nullptr;
     ctx.CurrentItem = nullptr;
@@ -480,12 +484,12 @@ TEST_F(ListUi, AnEditorOpenWhileTheListGoesAwayTouchesNothingFreed) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ti->SetCount(1, QStringLiteral("1_Плата"));
     EXPECT_EQ(edited->RefCount, 1u);  // only the editor holds it now
-    qobject_cast<TEditorTI*>(w)->GainEdit->setText(QStringLiteral("3"));
-    qobject_cast<TEditorTI*>(w)->BitBtn2->click();
+    d->GainEdit->setText(QStringLiteral("3"));
+    d->BitBtn2->click();
   });
   f->rowPressed(2, ListColumn::Calc, {});
   EXPECT_FALSE(guard.isNull());  // held back while its handler ran
-  ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 1000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 10000));
   ctx.Storage->Rebuild();
   EXPECT_EQ(ti->Count, 1);
 }

@@ -15,11 +15,11 @@ protected:
   TParam& sig() { return *ti->Items[1]; }
   // Runs the ТИ dialog with `act` applied to it once it is up.
   int runTi(TEditorTI& d, TParam& p, std::function<void(TEditorTI&)> act) {
-    whenShown([act](QWidget* w) { act(*qobject_cast<TEditorTI*>(w)); });
+    auto shown = whenShown<TEditorTI>([act](TEditorTI* d) { act(*d); });
     return d.ExecuteEditorTI(p);
   }
   int runTu(TParam& p, std::function<void(TEditorTU&)> act) {
-    whenShown([act](QWidget* w) { act(*qobject_cast<TEditorTU*>(w)); });
+    auto shown = whenShown<TEditorTU>([act](TEditorTU* d) { act(*d); });
     return editorTU.ExecuteEditorTU(p);
   }
   static void setCalc(TEditorTI& d, const char* min, const char* max, const char* low, const char* high) {
@@ -126,7 +126,7 @@ TEST_F(EditorsUi, AcceptingChecksBothNumbersBeforeAssigningEither) {
     e.OffsetEdit->setText(QStringLiteral("abc"));
     e.BitBtn2->click();
     stillOpen = e.isVisible();
-    EXPECT_TRUE(e.OffsetEdit->hasFocus() || QApplication::focusWidget() == nullptr);
+    EXPECT_EQ(e.focusWidget(), e.OffsetEdit);  // the dialog's own, active or not
     e.BitBtn1->click();
   });
   EXPECT_TRUE(stillOpen);

@@ -91,8 +91,7 @@ TEST_F(PanelUi, FollowsTheCurrentItem) {
   EXPECT_TRUE(panel->NameUp->isEnabled());
   EXPECT_FALSE(panel->SetTemplateButton->isEnabled());
   // A template stored in the ТИ editor makes its button available.
-  whenShown([](QWidget* w) {
-    auto* d = qobject_cast<TEditorTI*>(w);
+  auto shown = whenShown<TEditorTI>([](TEditorTI* d) {
     d->SetTemplateButton->click();
     d->BitBtn1->click();
   });

@@ -494,9 +494,7 @@ TEST_F(BoardFrames, ASelectionChangeWhileThePickerWaitsWritesIntoNoFrame) {
   ASSERT_NE(f, nullptr);
   QPointer<StubPortFrame> old(f);
   bool clicked = false;
-  whenPopupShown([&](QWidget* w) {
-    auto* picker = qobject_cast<TAddrEditForm*>(w);
-    ASSERT_NE(picker, nullptr);
+  auto picked = whenPopupShown<TAddrEditForm>([&](TAddrEditForm* picker) {
     EXPECT_TRUE(picker->Button(4)->Flat());  // b's number
     frame.SelectNode(b->Node);               // the selection moves on meanwhile
     QTest::mouseClick(picker->Button(7), Qt::LeftButton);
@@ -512,7 +510,7 @@ TEST_F(BoardFrames, ASelectionChangeWhileThePickerWaitsWritesIntoNoFrame) {
   // On the frame that stays, the chosen number is the port's.
   auto* fb = dynamic_cast<StubPortFrame*>(widget.currentFrameWidget());
   ASSERT_NE(fb, nullptr);
-  whenPopupShown([](QWidget* w) { QTest::mouseClick(qobject_cast<TAddrEditForm*>(w)->Button(3), Qt::LeftButton); });
+  picked = whenPopupShown<TAddrEditForm>([](TAddrEditForm* f) { QTest::mouseClick(f->Button(3), Qt::LeftButton); });
   QTest::mousePress(fb->AddrEdit, Qt::LeftButton);
   QTRY_COMPARE(b->Number, 3);
   EXPECT_EQ(b->Node->text(), QStringLiteral("3_Порт P112"));

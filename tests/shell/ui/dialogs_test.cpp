@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -133,9 +134,7 @@ TEST_F(DialogTest, ComNumberOutsideOneToEightIsRefused) {
 
 TEST_F(DialogTest, ShowLinkDialogChangesTheLinkSettingsOnlyOnOk) {
   app.link.Settings().SelfIP = {192, 168, 1, 5};
-  whenShown([](QWidget* w) {
-    auto* dlg = qobject_cast<TTuneLinkDlg*>(w);
-    ASSERT_NE(dlg, nullptr);
+  auto shown = whenShown<TTuneLinkDlg>([](TTuneLinkDlg* dlg) {
     dlg->NetChk->setChecked(true);
     dlg->ComboBox1->setCurrentIndex(1);
     dlg->SpeedButton2->click();
@@ -145,9 +144,7 @@ TEST_F(DialogTest, ShowLinkDialogChangesTheLinkSettingsOnlyOnOk) {
   EXPECT_EQ(app.link.Settings().LinkMode, 0);
   EXPECT_EQ(app.link.Settings().DestIP, IPv4{});
 
-  whenShown([](QWidget* w) {
-    auto* dlg = qobject_cast<TTuneLinkDlg*>(w);
-    ASSERT_NE(dlg, nullptr);
+  shown = whenShown<TTuneLinkDlg>([](TTuneLinkDlg* dlg) {
     dlg->NetChk->setChecked(true);
     dlg->ComboBox1->setCurrentIndex(1);
     dlg->SpeedButton2->click();
@@ -167,9 +164,7 @@ TEST_F(DialogTest, RememberedPasswordStartsMaskedAndIsShownOnlyWhenAsked) {
   store->secrets[key(login::SecretKey)] = QStringLiteral("s3cret");
   app.settings.writeBool(key(login::KeySection), key(login::ShowPasswordKey), true);
   app.settings.writeString(key(login::KeySection), key(login::UserLoginKey), QStringLiteral("oper"));
-  whenShown([](QWidget* w) {
-    auto* f = qobject_cast<TPasswordForm*>(w);
-    ASSERT_NE(f, nullptr);
+  auto shown = whenShown<TPasswordForm>([](TPasswordForm* f) {
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Идентификация пользователя"));
     EXPECT_EQ(f->property("helpContext").toInt(), 37);
     EXPECT_EQ(f->LoginEdit->text(), QStringLiteral("oper"));
@@ -201,7 +196,7 @@ TEST_F(DialogTest, ShowPreferenceAppliesToATypedPasswordAndSurvivesAMaskedStart)
     EXPECT_EQ(f.PasswordEdit->echoMode(), QLineEdit::Normal);
   }
   store->secrets[key(login::SecretKey)] = QStringLiteral("s3cret");
-  whenShown([](QWidget* w) { qobject_cast<TPasswordForm*>(w)->BitBtn1->click(); });
+  auto shown = whenShown<TPasswordForm>([](TPasswordForm* f) { f->BitBtn1->click(); });
   EXPECT_TRUE(Login(nullptr, app));
   // Masked at the start, but the user never said to stop showing passwords.
   EXPECT_TRUE(app.settings.readBool(key(login::KeySection), key(login::ShowPasswordKey), false));
@@ -209,13 +204,12 @@ TEST_F(DialogTest, ShowPreferenceAppliesToATypedPasswordAndSurvivesAMaskedStart)
 
 TEST_F(DialogTest, UncheckingRememberForgetsAndCancelChangesNothing) {
   store->secrets[key(login::SecretKey)] = QStringLiteral("s3cret");
-  whenShown([](QWidget* w) { qobject_cast<TPasswordForm*>(w)->BitBtn2->click(); });
+  auto shown = whenShown<TPasswordForm>([](TPasswordForm* f) { f->BitBtn2->click(); });
   EXPECT_FALSE(Login(nullptr, app));
   EXPECT_FALSE(app.link.LoggedIn);
   EXPECT_EQ(secret(), QStringLiteral("s3cret"));
 
-  whenShown([](QWidget* w) {
-    auto* f = qobject_cast<TPasswordForm*>(w);
+  shown = whenShown<TPasswordForm>([](TPasswordForm* f) {
     QTest::mouseClick(f->SaveBox, Qt::LeftButton);
     f->BitBtn1->click();
   });
@@ -260,16 +254,10 @@ TEST_F(DialogTest, AddToFileWritesTheUserLineAndRefusesBadUsersBeforeAskingForAF
   f.show();
   f.PasswordEdit->setText(QStringLiteral("a"));
   bool asked = false;
-  whenShown([&](QWidget* w) {
-    auto* fd = qobject_cast<QFileDialog*>(w);
-    ASSERT_NE(fd, nullptr);
+  auto shown = whenShown<QFileDialog>(QStringLiteral("SaveDialog1"), [&](QFileDialog* fd) {
     asked = true;
-    // Typed into the name edit: selectFile leaves the edit alone once it has the
-    // focus, and then the dialog would only change into the folder.
-    auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(name, nullptr);
-    name->setText(path);
-    static_cast<QDialog*>(fd)->accept();
+    EXPECT_EQ(QDir(fd->directory()).absolutePath(), QDir(dir.path()).absolutePath());  // the program's folder
+    typeFileNameAndAccept(fd, QStringLiteral("keys.ini"));
   });
   f.SavePassButton->click();
   EXPECT_TRUE(asked);
@@ -293,9 +281,7 @@ TEST_F(DialogTest, AddToFileWritesTheUserLineAndRefusesBadUsersBeforeAskingForAF
 TEST_F(DialogTest, AboutShowsNameAndTextAndClosesOnRightClick) {
   QCoreApplication::setApplicationName(QStringLiteral("Velto"));
   const QString info = QStringLiteral("Конфигуратор контроллера ВЕЛТО.\n\nВерсия 11.8.1");
-  whenShown([&](QWidget* w) {
-    auto* box = qobject_cast<TfAbout*>(w);
-    ASSERT_NE(box, nullptr);
+  auto shown = whenShown<TfAbout>([&](TfAbout* box) {
     EXPECT_EQ(box->windowTitle(), QStringLiteral("О программе"));
     EXPECT_EQ(box->LabelProgramName->text(), QStringLiteral("Velto"));
     EXPECT_TRUE(box->LabelProgramName->font().bold());

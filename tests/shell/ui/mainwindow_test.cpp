@@ -4,6 +4,7 @@
 #include "platform/codec.h"
 #include "platform/inifile.h"
 #include "shell/ui/controller_frame.h"
+#include "shell/ui/link_dialog.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/models.h"
 #include "shell/ui/treeframe_widget.h"
@@ -320,15 +321,9 @@ TEST_F(MainWindowTest, SaveAsUsesQtsOwnDialogInTheFolderOfTheSettings) {
   QtFileDialogs real(form.get());
   form->setFileDialogs(real);
   QString shownIn;
-  whenShown([&](QWidget* w) {
-    auto* dlg = qobject_cast<QFileDialog*>(w);
-    ASSERT_NE(dlg, nullptr);
-    EXPECT_EQ(dlg->objectName(), QStringLiteral("SaveDialog1"));
+  auto shown = whenShown<QFileDialog>(QStringLiteral("SaveDialog1"), [&](QFileDialog* dlg) {
     shownIn = dlg->directory().absolutePath();
-    auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(edit, nullptr);
-    edit->setText(QStringLiteral("named"));
-    QTest::keyClick(edit, Qt::Key_Return);
+    typeFileNameAndAccept(dlg, QStringLiteral("named"));
   });
   form->Save_as->trigger();
   EXPECT_EQ(shownIn, QDir(folder.file(QStringLiteral("cfg"))).absolutePath());
@@ -438,13 +433,15 @@ TEST_F(MainWindowTest, F1InEveryRealDialogOpensItsTopic) {
   const QString chm = folder.file(QStringLiteral("Velto.chm"));
   for (const Case& c : cases) {
     QString shown, asked;
-    whenShown([&](QWidget* w) {
-      shown = w->objectName();
-      QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_F1);
-      asked = form->help().HelpCommandLine();
-      static_cast<QDialog*>(w)->reject();
-    });
-    c.open();
+    {
+      auto watch = whenShown<QDialog>(QString::fromLatin1(c.dialog), [&](QDialog* w) {
+        shown = w->objectName();
+        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_F1);
+        asked = form->help().HelpCommandLine();
+        w->reject();
+      });
+      c.open();
+    }
     EXPECT_EQ(shown, QString::fromLatin1(c.dialog));
     EXPECT_EQ(asked, QStringLiteral("hh.exe -mapid %1 ").arg(c.topic) + chm) << c.dialog;
   }
@@ -455,17 +452,18 @@ TEST_F(MainWindowTest, RightClickAndEscCloseTheActiveDialogAsCancel) {
   showActive();
   QtBoxDriver real(form.get());
   // The question box would end with 3 on its own: the window's rule comes first.
-  whenShown([](QWidget* w) { QTest::mouseClick(w->findChild<QLabel*>(QStringLiteral("Label1")), Qt::RightButton); });
+  auto question = whenShown<TYesNoDialog>(
+      [](TYesNoDialog* w) { QTest::mouseClick(w->findChild<QLabel*>(QStringLiteral("Label1")), Qt::RightButton); });
   EXPECT_EQ(real.questionBox(QStringLiteral("Velto - Запрос"), QStringLiteral("?"), false), mrCancel);
   QString value = QStringLiteral("старое");
-  whenShown([](QWidget* w) { QTest::keyClick(w->findChild<QLineEdit*>(QStringLiteral("Edit1")), Qt::Key_Escape); });
+  auto input = whenShown<TfEdit>([](TfEdit* w) { QTest::keyClick(w->Edit1, Qt::Key_Escape); });
   EXPECT_EQ(real.inputBox(QStringLiteral("Velto - Ввод"), QStringLiteral("Имя"), value), mrCancel);
 
   // Any dialog, and no context menu opens in it first.
   QDialog dlg(form.get());
   auto* edit = new QLineEdit(&dlg);
   bool menuSeen = false;
-  whenShown([&](QWidget*) {
+  auto plain = whenShown<QDialog>([&](QDialog*) {
     QTest::mouseClick(edit, Qt::RightButton);
     menuSeen = QApplication::activePopupWidget() != nullptr;
   });
@@ -487,7 +485,7 @@ TEST_F(MainWindowTest, RightClickOnAPopupMenuInADialogLeavesBothOpen) {
   QMenu menu(&dlg);
   menu.addAction(QStringLiteral("Удалить"));
   bool menuOpen = false, dialogOpen = false;
-  whenShown([&](QWidget*) {
+  auto shown = whenShown<QDialog>([&](QDialog*) {
     menu.popup(dlg.mapToGlobal(QPoint(20, 20)));
     if (!QTest::qWaitForWindowExposed(&menu) || QApplication::activePopupWidget() != &menu) return dlg.reject();
     QTest::mouseRelease(&menu, Qt::RightButton, {}, QPoint(2, menu.height() - 2));
@@ -506,7 +504,7 @@ TEST_F(MainWindowTest, AltXClosesTheDialogAndThenTheWindow) {
   start();
   showActive();
   QDialog dlg(form.get());
-  whenShown([&](QWidget* w) { QTest::keyClick(w, Qt::Key_X, Qt::AltModifier); });
+  auto shown = whenShown<QDialog>([&](QDialog* w) { QTest::keyClick(w, Qt::Key_X, Qt::AltModifier); });
   EXPECT_EQ(dlg.exec(), QDialog::Rejected);
   QTRY_VERIFY(!form->isVisible());
   EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("Velto.ini"))));
@@ -518,11 +516,13 @@ TEST_F(MainWindowTest, AboutBoxShowsTheProgramIcon) {
   const QImage generic = form->style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32).toImage();
   ASSERT_NE(program, generic);
   QImage shown;
-  whenShown([&](QWidget* w) {
-    shown = w->findChild<QLabel*>(QStringLiteral("Image2"))->pixmap().toImage();
-    w->close();
-  });
-  form->Image1->click();
+  {
+    auto watch = whenShown<QDialog>(QStringLiteral("fAbout"), [&](QDialog* w) {
+      shown = w->findChild<QLabel*>(QStringLiteral("Image2"))->pixmap().toImage();
+      w->close();
+    });
+    form->Image1->click();
+  }
   EXPECT_EQ(shown.convertToFormat(program.format()), program);
 }
 
@@ -541,7 +541,7 @@ TEST_F(MainWindowTest, VersionPanelFollowsTheIdentity) {
 TEST_F(MainWindowTest, LinkButtonTestsTheLinkAgainWithoutWritingOnCancel) {
   start();
   ASSERT_EQ(boxes.errors().size(), 1);  // the start-up test of the missing COM1
-  whenShown([](QWidget* dlg) { dlg->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click(); });
+  auto shown = whenShown<TTuneLinkDlg>([](TTuneLinkDlg* dlg) { dlg->CancelBtn->click(); });
   form->ToolButton8->click();  // the link dialog, ended without OK
   EXPECT_EQ(boxes.errors().size(), 2);
   EXPECT_EQ(folder.read(QStringLiteral("Velto.ini")).contains("Form"), false);
