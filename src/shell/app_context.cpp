@@ -1,5 +1,6 @@
 #include "shell/app_context.h"
 
+#include "devices/device_items.h"
 #include "ports/port_items.h"
 
 AppContext::AppContext(IBoxDriver* boxDriver, QString exeFolder)
@@ -15,5 +16,6 @@ AppContext::~AppContext() { link.CloseControllerLink(); }
 void InitApp(AppContext& app) {
   RegisterShellItems(app.registry);
   RegisterPortItems(app.registry);
+  RegisterDeviceItems(app.registry);
   app.tree.CreateTree();
 }

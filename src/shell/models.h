@@ -41,6 +41,10 @@ constexpr int TagRS485 = 223;
 constexpr int TagPortIP = 100;
 constexpr int TagPortAlarm = 123;
 
+// Polling ports and their devices.
+constexpr int TagPortKP = 112;
+constexpr int TagKP = 206;
+
 // Identity defaults of the supported types, in the order of the type box.
 const std::vector<ControllerIdent>& ModelTable();
 // The identity defaults of a type, or nullptr for an unsupported type.

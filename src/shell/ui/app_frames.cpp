@@ -1,5 +1,6 @@
 #include "shell/ui/app_frames.h"
 
+#include "devices/ui/device_frames.h"
 #include "model/ui/editor_frame.h"
 #include "model/ui/list_frames.h"
 #include "model/ui/signal_editors.h"
@@ -37,6 +38,7 @@ void RegisterAppFrames(FrameRegistry& frames, const AppFrameServices& services) 
   RegisterListFrames(frames, listServices(services));
   RegisterShellFrames(frames, {services.app.tree, &services.app.link, services.identify});
   RegisterPortFrames(frames, {services.app.tree, &services.app.link});
+  RegisterDeviceFrames(frames);
 }
 
 void AddAppPanels(TFrame1Widget& frame, const AppFrameServices& services) {
