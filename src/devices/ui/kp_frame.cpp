@@ -272,7 +272,6 @@ TKPFrame::TKPFrame(QWidget* parent, TKP& station) : TEditorFrame(parent, QString
   connect(AddrEdit, &QSpinBox::valueChanged, this, &TKPFrame::AddrEditChange);
   connect(ProtBox, &QComboBox::currentIndexChanged, this, &TKPFrame::ProtBoxChange);
   connect(CountGrid, &QTableWidget::cellChanged, this, &TKPFrame::CountGridSetEditText);
-  ProtBoxChange(ProtBox->currentIndex());
 }
 
 bool TKPFrame::CountKeyAccepted(int key, const QString& text, bool hasSelection, int slot, int protocol) {
