@@ -181,7 +181,7 @@ void TParams::SetCount(int n, const QString& prefix) {
       p = CreateParam();
       p->OwnerList = this;
     }
-    nameRow(*p, i, QStringLiteral("%1.Пр%2").arg(prefix).arg(i + 1), prefix);
+    nameRow(*p, i, prefix + QStringLiteral(".Пр") + QString::number(i + 1), prefix);
   }
 }
 

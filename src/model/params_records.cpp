@@ -203,7 +203,8 @@ void TParams::LoadConfig() {
   int n = stored;
   if (n > MaxCount) {
     ctx().boxes.ShowError(
-        QStringLiteral("Список %1: записано %2 сигналов, прочитаны первые %3").arg(Name).arg(n).arg(MaxCount));
+        QStringLiteral("Список %1: записано %2 сигналов, прочитаны первые %3")
+            .arg(Name, QString::number(n), QString::number(MaxCount)));
     n = MaxCount;
   }
   Count = n;

@@ -71,6 +71,16 @@ TEST_F(Lists, SetCountNamesRowsAndRenamesWithThePrefix) {
   EXPECT_EQ(l->Items[0]->ShortName(), QStringLiteral("Насос"));
 }
 
+TEST_F(Lists, APrefixHoldingPlaceholdersIsTakenAsItStands) {
+  // A user's caption or place may hold "%1" or "%2": the default name (the
+  // storage key) must carry it unchanged.
+  auto l = make(pkTS);
+  l->SetCount(2, QStringLiteral("3_Порт.Цех %1"));
+  EXPECT_EQ(names(*l), QStringList({"3_Порт.Цех %1.Пр1", "3_Порт.Цех %1.Пр2"}));
+  l->Assign({QStringLiteral("связь_%2")}, QStringLiteral("3_Порт %1"));
+  EXPECT_EQ(l->Items[0]->DefName, QStringLiteral("3_Порт %1.связь_%2"));
+}
+
 TEST_F(Lists, SetCountShrinksByReleasingAndGrowsWithFreshSignals) {
   auto l = make(pkTI);
   l->SetCount(4, QStringLiteral("P"));
