@@ -210,6 +210,7 @@ void TParams::LoadConfig() {
   Count = n;
   // Rows the list may use afterwards: the staging arrays are reset that far.
   const int rows = std::max(n, remembered);
+  ReserveRows(rows);
   if (UsesOldListLayout(ctx().Ident))
     loadOldBody(n, rows);
   else

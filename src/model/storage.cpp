@@ -214,6 +214,7 @@ void TStorage::InsertSelectedAt(int row) {
         refused = true;
         break;
       }
+      list->Items.reserve(size_t(list->Count) + 1);
       TParam** rows = list->Items.data();
       std::memmove(rows + row + 1, rows + row, size_t(list->Count - row) * sizeof(TParam*));
       rows[row] = p;
@@ -261,6 +262,7 @@ int TStorage::AddFreeClick(int selectedRow) {
   int next = -1;
   if (list && list->Count < rowLimit(*list)) {
     const int row = std::clamp(selectedRow < 0 ? 0 : selectedRow, 0, list->Count);
+    list->Items.reserve(size_t(list->Count) + 1);
     TParam** rows = list->Items.data();
     std::memmove(rows + row + 1, rows + row, size_t(list->Count - row) * sizeof(TParam*));
     rows[row] = nullptr;

@@ -98,6 +98,29 @@ TEST_F(Lists, SetCountShrinksByReleasingAndGrowsWithFreshSignals) {
   TParam::Release(kept);
 }
 
+TEST_F(Lists, RowArraysFollowTheRowsUpToTheLimit) {
+  auto l = make(pkTU);
+  EXPECT_EQ(l->Items.size(), 0u);
+  l->SetCount(3, QStringLiteral("P"));
+  EXPECT_LE(l->Items.size(), 8u);
+  EXPECT_EQ(l->StorageIndex.size(), 0u);  // nothing written there yet
+  const TParams& view = *l;
+  EXPECT_EQ(view.StorageIndex[5000], -1);  // a row not held reads as the fill value
+  EXPECT_EQ(view.Items[7000], nullptr);
+
+  l->SetCount(TParams::MaxCount, QStringLiteral("P"));
+  EXPECT_EQ(l->Items.size(), size_t(TParams::MaxCount));
+  EXPECT_EQ(l->Items[TParams::MaxCount - 1]->Name, QStringLiteral("P.Пр8192"));
+  l->LinkOnIndex[TParams::MaxCount - 1] = 7;
+  EXPECT_EQ(l->LinkOnIndex.size(), size_t(TParams::MaxCount));
+
+  // A list that shrinks gives the memory back.
+  l->SetCount(2, QStringLiteral("P"));
+  EXPECT_LE(l->Items.size(), 16u);
+  EXPECT_LE(l->LinkOnIndex.size(), 16u);
+  EXPECT_EQ(names(*l), QStringList({"P.Пр1", "P.Пр2"}));
+}
+
 TEST_F(Lists, CountsAreBounded) {
   auto l = make(pkTR);
   l->SetCount(TParams::MaxCount + 5, QStringLiteral("P"));
