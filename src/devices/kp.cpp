@@ -88,12 +88,7 @@ void TKP::GroupNames(QStringList& ti, QStringList& tii) const {
   }
 }
 
-std::vector<TParams*> TKP::SignalLists() const {
-  std::vector<TParams*> out;
-  for (TParams* l : {ListTS, ListTU, ListTI, ListTII, ListTR, ListMTS})
-    if (l) out.push_back(l);
-  return out;
-}
+DeviceLists TKP::SignalLists() const { return {ListTS, ListTU, ListTI, ListTII, ListTR, ListMTS}; }
 
 void TKP::Rebuild() {
   UpdateCaption();

@@ -54,7 +54,7 @@ public:
   void Rebuild() override;
 
   // ТС, ТУ, ТИ, ТИИ, ТР, МТС: the record's order.
-  std::vector<TParams*> SignalLists() const override;
+  DeviceLists SignalLists() const override;
   bool Duplicable() const override { return true; }
   void CopySettingsFrom(const TPollingDevice& source) override;
 

@@ -46,7 +46,7 @@ void TPollingDevice::UpdateCaption() {
 
 void TPollingDevice::CollectParams(ParamLists& lists) {
   for (TParams* list : SignalLists()) {
-    if (!list || list->ListMode != lmOwn) continue;
+    if (list->ListMode != lmOwn) continue;
     TParams* c = nullptr;
     switch (list->ListKind) {
       case pkTS: c = lists.TS; break;
@@ -63,28 +63,28 @@ void TPollingDevice::CollectParams(ParamLists& lists) {
 
 void TPollingDevice::RebindParams() {
   for (TParams* list : SignalLists())
-    if (list && list->ListMode == lmReference) RebindList(*list);
+    if (list->ListMode == lmReference) RebindList(*list);
 }
 
 void TPollingDevice::ResolveParams() {
   for (TParams* list : SignalLists())
-    if (list && list->NeedsBinding) list->BindToStorage();
+    if (list->NeedsBinding) list->BindToStorage();
 }
 
 void TPollingDevice::CopySettingsFrom(const TPollingDevice&) {}
 
 void TPollingDevice::CopySignalsFrom(const TPollingDevice& source) {
-  const std::vector<TParams*> from = source.SignalLists();
-  const std::vector<TParams*> to = SignalLists();
-  std::vector<bool> used(to.size(), false);
-  for (const TParams* s : from) {
-    if (!s) continue;
-    for (size_t k = 0; k < to.size(); ++k)
-      if (!used[k] && to[k] && to[k]->ListKind == s->ListKind && to[k]->ListMode == s->ListMode) {
-        used[k] = true;
-        CopyParamNames(*s, *to[k]);
+  const DeviceLists to = SignalLists();
+  std::array<bool, DeviceLists::Capacity> used{};
+  for (const TParams* s : source.SignalLists()) {
+    for (int k = 0; k < to.size(); ++k) {
+      TParams* t = to.begin()[k];
+      if (!used[size_t(k)] && t->ListKind == s->ListKind && t->ListMode == s->ListMode) {
+        used[size_t(k)] = true;
+        CopyParamNames(*s, *t);
         break;
       }
+    }
   }
 }
 
@@ -127,19 +127,18 @@ void TPollingDevice::SyncList(TParams*& list, int kind, bool wanted, bool first)
 }
 
 void TPollingDevice::SaveLists() {
-  for (TParams* list : SignalLists())
-    if (list) list->SaveConfig();
+  for (TParams* list : SignalLists()) list->SaveConfig();
 }
 
 void TPollingDevice::LoadLists() {
-  const std::vector<TParams*> lists = SignalLists();
+  const DeviceLists lists = SignalLists();
   TConfig& c = ctx().config;
   ChildGroups groups(c);
-  size_t next = 0;
+  int next = 0;
   for (int tag = groups.Next(); tag >= 0 && next < lists.size(); tag = groups.Next()) {
-    for (size_t k = next; k < lists.size(); ++k)
-      if (lists[k] && lists[k]->KindInfo().GroupTag == tag) {
-        lists[k]->LoadConfig();
+    for (int k = next; k < lists.size(); ++k)
+      if (TParams* l = lists.begin()[k]; l->KindInfo().GroupTag == tag) {
+        l->LoadConfig();
         next = k + 1;
         break;
       }
@@ -322,11 +321,13 @@ void TPollingPort::DuplicateDevice(TItem* item) {
 
 void TPollingPort::CollectParams(ParamLists& lists) {
   if (LinkStatusList && lists.TS) LinkStatusList->AppendTo(*lists.TS);
-  for (TPollingDevice* d : Devices()) d->CollectParams(lists);
+  for (int n = 1, count = deviceNodes(); n <= count; ++n)
+    if (TPollingDevice* d = Device(n)) d->CollectParams(lists);
 }
 
 void TPollingPort::RebindParams() {
-  for (TPollingDevice* d : Devices()) d->RebindParams();
+  for (int n = 1, count = deviceNodes(); n <= count; ++n)
+    if (TPollingDevice* d = Device(n)) d->RebindParams();
 }
 
 void TPollingPort::ResolveParams() {

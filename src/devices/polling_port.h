@@ -18,13 +18,34 @@
 #include "model/item.h"
 
 #include <QStringList>
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 class TFrame1;
 class TConfig;
 class TParams;
 class TPollingPort;
+
+// A device's signal lists that exist, in the order of its record; no device
+// has more than eight. Held in place: every storage rebuild asks for them.
+class DeviceLists {
+public:
+  static constexpr int Capacity = 8;
+  DeviceLists() = default;
+  DeviceLists(std::initializer_list<TParams*> lists) {
+    for (TParams* l : lists)
+      if (l && count_ < Capacity) lists_[size_t(count_++)] = l;
+  }
+  TParams* const* begin() const { return lists_.data(); }
+  TParams* const* end() const { return lists_.data() + count_; }
+  int size() const { return count_; }
+
+private:
+  std::array<TParams*, Capacity> lists_{};
+  int count_ = 0;
+};
 
 class TPollingDevice : public TPort {
 public:
@@ -54,7 +75,7 @@ public:
   void ResolveParams() override;
 
   // The device's signal lists that exist, in the order of its record.
-  virtual std::vector<TParams*> SignalLists() const { return {}; }
+  virtual DeviceLists SignalLists() const { return {}; }
 
   // "Дублировать": whether the device offers it, the settings a copy takes,
   // and the signal names it takes (by default the rows of every list of the
