@@ -198,7 +198,7 @@ TEST_F(Station, RoundTripKeepsEveryFieldAndTheSignalSettings) {
   ASSERT_TRUE(saveAndLoad());
   auto* s = dynamic_cast<TKP*>(kpPort(0)->Device(1));
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->Place, kp->Place);
+  EXPECT_EQ(s->Place, QStringLiteral("Подстанция 3"));
   EXPECT_EQ(s->Number, 12);
   EXPECT_EQ(s->AsduAddress, 200);
   EXPECT_EQ(s->Attempts, 9);

@@ -178,11 +178,12 @@ TKPFrame::TKPFrame(QWidget* parent, TKP& station) : TEditorFrame(parent, QString
 
   MirvenPanel = panel(protocol, "MirvenPanel", QStringLiteral("Мирвен или Карлет "));
   auto* mf = new QFormLayout;
+  mf->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   SpinEditWaitTU = spin(MirvenPanel, "SpinEditWaitTU", 1, 65500);
   SpinEditArrayN = spin(MirvenPanel, "SpinEditArrayN", 1, 255);
   mf->addRow(QStringLiteral("Время ожидания квитанции ТУ, ТР, мс"), SpinEditWaitTU);
   mf->addRow(label(MirvenPanel, QStringLiteral("Адрес логического канала массивов"), "Label8"), SpinEditArrayN);
-  MirvenPanel->layout()->addItem(mf);
+  static_cast<QVBoxLayout*>(MirvenPanel->layout())->addLayout(mf);
   MirvenPanel->layout()->addWidget(label(MirvenPanel, QStringLiteral("Таблица задания типов групп ТИ")));
   GridTI = new QTableWidget(GridRows, GridColumns, MirvenPanel);
   GridTI->setObjectName(QStringLiteral("GridTI"));
@@ -200,7 +201,7 @@ TKPFrame::TKPFrame(QWidget* parent, TKP& station) : TEditorFrame(parent, QString
   fixed.setPointSize(10);
   GridTI->horizontalHeader()->setFont(fixed);
   GridTI->verticalHeader()->setFont(fixed);
-  GridTI->horizontalHeader()->setDefaultSectionSize(56);
+  GridTI->horizontalHeader()->setDefaultSectionSize(48);
   GridTI->verticalHeader()->setDefaultSectionSize(20);
   GridTI->setStyleSheet(QStringLiteral(
       "QTableWidget#GridTI { background: white; selection-background-color: rgb(0, 255, 0); "
@@ -223,48 +224,47 @@ TKPFrame::TKPFrame(QWidget* parent, TKP& station) : TEditorFrame(parent, QString
   p->addWidget(MirvenPanel, 1);
 
   MEK101Panel = panel(protocol, "MEK101Panel", QStringLiteral("МЭК 870-5-101 "));
-  auto* kf = new QGridLayout;
+  auto* mekColumns = new QVBoxLayout;
+  auto* kf = new QFormLayout;
   AsduAddr101Edit = spin(MEK101Panel, "AsduAddr101Edit", 1, 255);
   SpinEditTimeSet = spin(MEK101Panel, "SpinEditTimeSet", 0, 24);
   LenAddrEdit1 = spin(MEK101Panel, "LenAddrEdit1", 1, 2);
   LenAddrEdit2 = spin(MEK101Panel, "LenAddrEdit2", 1, 2);
-  int kr = 0;
-  kf->addWidget(label(MEK101Panel, QStringLiteral("Адрес ASDU"), "Label27"), kr, 0);
-  kf->addWidget(AsduAddr101Edit, kr++, 1);
-  kf->addWidget(label(MEK101Panel, QStringLiteral("Период установки времени, мин")), kr, 0);
-  kf->addWidget(SpinEditTimeSet, kr++, 1);
+  kf->addRow(label(MEK101Panel, QStringLiteral("Адрес ASDU"), "Label27"), AsduAddr101Edit);
+  kf->addRow(QStringLiteral("Период установки времени, мин"), SpinEditTimeSet);
   for (int i = 0; i < 3; ++i) {
     const QByteArray name = QByteArray("SpinEditTimeGr") + QByteArray::number(i + 1);
     SpinEditTimeGr[size_t(i)] = spin(MEK101Panel, name.constData(), 0, 60000);
-    kf->addWidget(label(MEK101Panel, QStringLiteral("Период опроса группы %1, мин").arg(i + 1)), kr, 0);
-    kf->addWidget(SpinEditTimeGr[size_t(i)], kr++, 1);
+    kf->addRow(QStringLiteral("Период опроса группы %1, мин").arg(i + 1), SpinEditTimeGr[size_t(i)]);
   }
-  kf->addWidget(label(MEK101Panel, QStringLiteral("Длина адреса канального уровня")), kr, 0);
-  kf->addWidget(LenAddrEdit1, kr++, 1);
-  kf->addWidget(label(MEK101Panel, QStringLiteral("Длина адреса ASDU")), kr, 0);
-  kf->addWidget(LenAddrEdit2, kr++, 1);
+  kf->addRow(QStringLiteral("Длина адреса канального уровня"), LenAddrEdit1);
+  kf->addRow(QStringLiteral("Длина адреса ASDU"), LenAddrEdit2);
   auto fixedPanel = [&](const QString& caption, const QString& value) {
-    kf->addWidget(label(MEK101Panel, caption), kr, 0);
     auto* v = label(MEK101Panel, value);
     v->setFrameShape(QFrame::Panel);
     v->setFrameShadow(QFrame::Sunken);
-    kf->addWidget(v, kr++, 1);
+    kf->addRow(caption, v);
   };
   fixedPanel(QStringLiteral("Длина причины передачи"), QStringLiteral(" 1"));
   fixedPanel(QStringLiteral("Длина адреса объекта информации"), QStringLiteral(" 2"));
-  int br = 0;
+  kf->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+  mekColumns->addLayout(kf);
+  mekColumns->addSpacing(12);
+  auto* bases = new QGridLayout;
   for (int i = 0; i < IecBaseAddresses::Count; ++i) {
     BaseEdits[size_t(i)] = spin(MEK101Panel, kBaseNames[i], 0, 65535);
     HexLabels[size_t(i)] = label(MEK101Panel, QString(), kHexNames[i]);
-    kf->addWidget(label(MEK101Panel, QString::fromUtf8(kBaseCaptions[i])), br, 2);
-    kf->addWidget(BaseEdits[size_t(i)], br, 3);
-    kf->addWidget(HexLabels[size_t(i)], br, 4);
-    kf->addWidget(label(MEK101Panel, QStringLiteral("Hex")), br++, 5);
+    HexLabels[size_t(i)]->setMinimumWidth(HexLabels[size_t(i)]->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 4);
+    bases->addWidget(label(MEK101Panel, QString::fromUtf8(kBaseCaptions[i])), i, 0);
+    bases->addWidget(BaseEdits[size_t(i)], i, 1);
+    bases->addWidget(HexLabels[size_t(i)], i, 2);
+    bases->addWidget(label(MEK101Panel, QStringLiteral("Hex")), i, 3);
     connect(BaseEdits[size_t(i)], &QSpinBox::valueChanged, this, &TKPFrame::HexTSLabelClick);
   }
+  bases->setColumnStretch(4, 1);
+  mekColumns->addLayout(bases);
   HexLabels[0]->installEventFilter(this);
-  kf->setColumnStretch(6, 1);
-  MEK101Panel->layout()->addItem(kf);
+  static_cast<QVBoxLayout*>(MEK101Panel->layout())->addLayout(mekColumns);
   static_cast<QVBoxLayout*>(MEK101Panel->layout())->addStretch();
   p->addWidget(MEK101Panel, 1);
   PageControl1->addTab(protocol, QStringLiteral("Протокол"));
