@@ -263,6 +263,9 @@ TEST_F(DialogTest, AddToFileWritesTheUserLineAndRefusesBadUsersBeforeAskingForAF
     auto* fd = qobject_cast<QFileDialog*>(w);
     ASSERT_NE(fd, nullptr);
     asked = true;
+    // selectFile leaves the name box alone while it has the focus: take the
+    // focus away first, so the choice never depends on the dialog's activation.
+    if (QWidget* focused = fd->focusWidget()) focused->clearFocus();
     fd->selectFile(path);
     static_cast<QDialog*>(fd)->accept();
   });
