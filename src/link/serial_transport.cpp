@@ -102,9 +102,7 @@ bool SerialTransport::open(const QString& device, const LinkSettings& s, QString
   if (!configured) {
     if (error)
       *error = QStringLiteral("Не удалось настроить устройство %1 (%2 бод, %3 бит данных).")
-                   .arg(device)
-                   .arg(s.ComBaud)
-                   .arg(s.ComByteSize);
+                   .arg(device, QString::number(s.ComBaud), QString::number(s.ComByteSize));
     port_.clearError();
     port_.close();
     return false;

@@ -205,7 +205,7 @@ int ReadImageFile(ModelContext& ctx, const QString& path, int maxSize) {
   const QString shown = QDir::toNativeSeparators(path);
   const auto tooLarge = [&] {
     ctx.boxes.ShowError(
-        QStringLiteral("Файл \"%1\" не загружен: он больше допустимых %2 байт.").arg(shown).arg(maxSize));
+        QStringLiteral("Файл \"%1\" не загружен: он больше допустимых %2 байт.").arg(shown, QString::number(maxSize)));
     return -1;
   };
   QFile f(path);

@@ -50,12 +50,7 @@ TParams* TParams::Create(int kind, ModelContext& ctx, TreeNode* node) {
 }
 
 TParams::TParams(ModelContext& ctx, TreeNode* node, uint8_t kind)
-    : TItem(ctx, node),
-      Items(MaxCount, nullptr),
-      StorageIndex(MaxCount, -1),
-      RowFlags(MaxCount, 0),
-      LinkOnIndex(MaxCount, -1),
-      LinkOffIndex(MaxCount, -1) {
+    : TItem(ctx, node) {
   const ParamKindInfo& k = *ParamKindOf(kind);
   ListKind = kind;
   Name = QString::fromUtf8(k.Name);
@@ -89,7 +84,27 @@ void TParams::storageChanging() {
 
 bool TParams::Holds(const TParam* p) const {
   if (!p) return false;
-  return std::find(Items.begin(), Items.begin() + Count, p) != Items.begin() + Count;
+  for (int i = 0; i < Count; ++i)
+    if (Items[size_t(i)] == p) return true;
+  return false;
+}
+
+void TParams::ReserveRows(int n) {
+  const size_t rows = size_t(std::clamp(n, 0, MaxCount));
+  Items.reserve(rows);
+  StorageIndex.reserve(rows);
+  RowFlags.reserve(rows);
+  LinkOnIndex.reserve(rows);
+  LinkOffIndex.reserve(rows);
+}
+
+void TParams::fitRows() {
+  const size_t rows = size_t(std::max(Count, 0));
+  Items.shrink(rows);
+  StorageIndex.shrink(rows);
+  RowFlags.shrink(rows);
+  LinkOnIndex.shrink(rows);
+  LinkOffIndex.shrink(rows);
 }
 
 void TParams::UpdateCaption() {
@@ -174,20 +189,23 @@ void TParams::SetCount(int n, const QString& prefix) {
       ReleaseParam(p);
     }
     Count = n;
+    fitRows();
   }
+  Items.reserve(size_t(Count));
   for (int i = 0; i < Count; ++i) {
     TParam*& p = Items[size_t(i)];
     if (!p) {
       p = CreateParam();
       p->OwnerList = this;
     }
-    nameRow(*p, i, QStringLiteral("%1.Пр%2").arg(prefix).arg(i + 1), prefix);
+    nameRow(*p, i, prefix + QStringLiteral(".Пр") + QString::number(i + 1), prefix);
   }
 }
 
 void TParams::Assign(const QStringList& names, const QString& prefix) {
   // The rows change order: the storage's view of this list is stale from here.
   storageChanging();
+  Items.reserve(size_t(Count));
   std::vector<TParam*> old(Items.begin(), Items.begin() + Count);
   std::fill(Items.begin(), Items.begin() + Count, nullptr);
 
@@ -217,6 +235,8 @@ void TParams::Assign(const QStringList& names, const QString& prefix) {
 
   const QString sep = prefix.isEmpty() ? QString() : QStringLiteral(".");
   Count = int(std::min<qsizetype>(names.size(), MaxCount));
+  fitRows();
+  Items.reserve(size_t(Count));
   for (int i = 0; i < Count; ++i) {
     const QString& name = names[i];
     const QString defName = cut(prefix + sep + name);
@@ -244,8 +264,11 @@ void TParams::Assign(const QStringList& names, const QString& prefix) {
 int TParams::AppendTo(TParams& collection) {
   const int room = std::max(MaxCount - collection.Count, 0);
   const int n = std::min(Count, room);
-  if (n > 0)
+  if (n > 0) {
+    Items.reserve(size_t(n));
+    collection.Items.reserve(size_t(collection.Count + n));
     std::memcpy(collection.Items.data() + collection.Count, Items.data(), size_t(n) * sizeof(TParam*));
+  }
   if (TStorage* s = ctx().Storage.get()) collectedGen_ = s->Generation();
   collectedBase_ = collection.Count;
   collectedCount_ = n;

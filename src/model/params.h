@@ -6,12 +6,13 @@
 // (uncounted references to every own signal), 3 is not a list (the ТС-2 and
 // ТУ-2 ports take storage signals into records of their own).
 //
-// Rows refer to signals by pointer. Row arrays have their full capacity from
-// the start, so appending a list to a collection is one block copy and no
-// save, load or binding reallocates them.
+// Rows refer to signals by pointer. The row arrays grow with the rows in use
+// (model/row_array.h), so a list of a few rows costs a few bytes a row, and
+// appending a list to a collection is still one block copy.
 
 #include "model/item.h"
 #include "model/param.h"
+#include "model/row_array.h"
 
 #include <QStringList>
 #include <vector>
@@ -59,16 +60,20 @@ public:
   // and drops fill empty placeholder rows instead of moving the rows behind.
   bool FillsPlaceholders = false;
 
-  std::vector<TParam*> Items;          // MaxCount rows; 0 .. Count-1 in use, a row may be empty
-  std::vector<QString> StagedNames;    // names read from field 41, one per stored row
-  std::vector<int16_t> StorageIndex;   // storage position per row (field 1, live values)
-  std::vector<uint8_t> RowFlags;       // ТС position and inversion (field 78); bit 0: upstream mark
-  std::vector<int16_t> LinkOnIndex;    // ТУ: storage ТС position of BlockOn (field 110)
-  std::vector<int16_t> LinkOffIndex;   // ТУ: storage ТС position of BlockOff (field 111)
+  template <typename T>
+  using Rows = RowArray<T, size_t(MaxCount)>;
+  Rows<TParam*> Items{nullptr};         // 0 .. Count-1 in use, a row may be empty
+  std::vector<QString> StagedNames;     // names read from field 41, one per stored row
+  Rows<int16_t> StorageIndex{-1};       // storage position per row (field 1, live values)
+  Rows<uint8_t> RowFlags{0};            // ТС position and inversion (field 78); bit 0: upstream mark
+  Rows<int16_t> LinkOnIndex{-1};        // ТУ: storage ТС position of BlockOn (field 110)
+  Rows<int16_t> LinkOffIndex{-1};       // ТУ: storage ТС position of BlockOff (field 111)
 
   const ParamKindInfo& KindInfo() const { return *ParamKindOf(ListKind); }
   TParam* Row(int i) const { return i >= 0 && i < Count ? Items[size_t(i)] : nullptr; }
   bool Holds(const TParam* p) const;
+  // Makes every row array hold at least n rows, for work on their blocks.
+  void ReserveRows(int n);
 
   void ReadFrame() override {}
   void ShowFrame() override;
@@ -106,6 +111,8 @@ protected:
 private:
   friend class TStorage;
   void storageChanging();
+  // Lets the row arrays give back what rows beyond Count held.
+  void fitRows();
   void fillStorageIndex();
   void saveBody();
   void saveOldBody();

@@ -203,12 +203,14 @@ void TParams::LoadConfig() {
   int n = stored;
   if (n > MaxCount) {
     ctx().boxes.ShowError(
-        QStringLiteral("Список %1: записано %2 сигналов, прочитаны первые %3").arg(Name).arg(n).arg(MaxCount));
+        QStringLiteral("Список %1: записано %2 сигналов, прочитаны первые %3")
+            .arg(Name, QString::number(n), QString::number(MaxCount)));
     n = MaxCount;
   }
   Count = n;
   // Rows the list may use afterwards: the staging arrays are reset that far.
   const int rows = std::max(n, remembered);
+  ReserveRows(rows);
   if (UsesOldListLayout(ctx().Ident))
     loadOldBody(n, rows);
   else

@@ -256,6 +256,8 @@ void TStorage::putRows(TParams& list, const std::vector<TParam*>& signals, int r
       break;
     }
     // The rows behind move down one place, each with its flags.
+    list.Items.reserve(size_t(list.Count) + 1);
+    list.RowFlags.reserve(size_t(list.Count) + 1);
     TParam** rows = list.Items.data();
     uint8_t* flags = list.RowFlags.data();
     std::memmove(rows + row + 1, rows + row, size_t(list.Count - row) * sizeof(TParam*));
@@ -301,6 +303,8 @@ int TStorage::AddFreeClick(int selectedRow) {
   int next = -1;
   if (list && list->Count < rowLimit(*list)) {
     const int row = std::clamp(selectedRow < 0 ? 0 : selectedRow, 0, list->Count);
+    list->Items.reserve(size_t(list->Count) + 1);
+    list->RowFlags.reserve(size_t(list->Count) + 1);
     TParam** rows = list->Items.data();
     uint8_t* flags = list->RowFlags.data();
     std::memmove(rows + row + 1, rows + row, size_t(list->Count - row) * sizeof(TParam*));

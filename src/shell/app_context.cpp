@@ -1,6 +1,7 @@
 #include "shell/app_context.h"
 
 #include "ports/port_gps.h"
+#include "devices/device_items.h"
 #include "ports/port_items.h"
 #include "ports/workstation.h"
 
@@ -19,5 +20,6 @@ void InitApp(AppContext& app) {
   RegisterPortItems(app.registry, WorkstationItems());
   // New time-synchronisation ports take their server from the settings.
   RegisterPortGPS(app.registry, &app.settings);
+  RegisterDeviceItems(app.registry);
   app.tree.CreateTree();
 }

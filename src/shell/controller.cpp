@@ -382,8 +382,6 @@ QString TController::TypeChangeQuestion(uint8_t newType) const {
   const ControllerIdent* id = models::ModelIdentity(newType);
   if (!id) return {};
   return QStringLiteral("Изменить тип контроллера\rс\r%1  %2  %3\rна\r%4  v %5.%6  %7")
-      .arg(LabelNameRTU, LabelVerRTU, LabelYearRTU, id->ModelName)
-      .arg(id->Major)
-      .arg(id->Minor)
-      .arg(id->Year);
+      .arg(LabelNameRTU, LabelVerRTU, LabelYearRTU, id->ModelName, QString::number(id->Major),
+           QString::number(id->Minor), QString::number(id->Year));
 }

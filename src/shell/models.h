@@ -46,6 +46,9 @@ constexpr int TagPortTS2 = 132;
 constexpr int TagPortTU2 = 133;
 constexpr int TagPortAuto = 117;
 constexpr int TagPortGPS = 120;
+// Polling ports and their devices.
+constexpr int TagPortKP = 112;
+constexpr int TagKP = 206;
 
 // Identity defaults of the supported types, in the order of the type box.
 const std::vector<ControllerIdent>& ModelTable();

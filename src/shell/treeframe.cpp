@@ -367,6 +367,13 @@ int boardClass(const TItem* item) {
   return 0;
 }
 
+// Devices under a port node: its children but the link-status list.
+int deviceNodes(const TreeNode* port) {
+  const TreeNode* first = port ? port->firstChild() : nullptr;
+  const bool list = first && first->data() && first->data()->ListKind != 0;
+  return port ? port->count() - (list ? 1 : 0) : 0;
+}
+
 }  // namespace
 
 bool TFrame1::DragAccept(const TreeNode* d, const TreeNode* t) const {
@@ -391,6 +398,8 @@ bool TFrame1::DragAccept(const TreeNode* d, const TreeNode* t) const {
     if (!tp || !dp) return false;
     if (tp != dp && (tp->TypeId != dp->TypeId || typeid(*tp) != typeid(*dp))) return false;
     if (!t->data() || t->data()->ListKind != 0) return false;
+    // A port counts its devices in one byte.
+    if (level == 3 && tp != dp && deviceNodes(t->parent()) >= 255) return false;
   }
   return true;
 }

@@ -6,6 +6,7 @@
 #include "support/recording_boxes.h"
 #include "support/sample_root.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstring>
@@ -472,7 +473,8 @@ TEST_F(Image, FileRoundTrip) {
 TEST_F(Image, FileOfExactlyOneMebibyteIsReadOneByteMoreIsNot) {
   QTemporaryDir dir;
   const QString fits = dir.filePath(QStringLiteral("fits.cfg"));
-  const QString big = dir.filePath(QStringLiteral("big.cfg"));
+  // A name that holds a placeholder is quoted as it stands.
+  const QString big = dir.filePath(QStringLiteral("big %2.cfg"));
   {
     QFile f(fits);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -485,7 +487,8 @@ TEST_F(Image, FileOfExactlyOneMebibyteIsReadOneByteMoreIsNot) {
   EXPECT_TRUE(driver.errors().isEmpty());
   EXPECT_EQ(ReadImageFile(ctx, big), -1);
   ASSERT_EQ(driver.errors().size(), 1);
-  EXPECT_TRUE(driver.errors().front().contains(QStringLiteral("больше допустимых 1048576 байт")))
+  EXPECT_EQ(driver.errors().front(), QStringLiteral("Файл \"%1\" не загружен: он больше допустимых 1048576 байт.")
+                                         .arg(QDir::toNativeSeparators(big)))
       << driver.errors().front().toStdString();
   EXPECT_EQ(b()[0], 'x');  // nothing of the refused file was read
   // Other transfers may fill the whole buffer.

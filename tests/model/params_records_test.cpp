@@ -296,8 +296,7 @@ TEST_F(ListRecords, TuLinksRoundTripAndOldFirmwareBindsNone) {
 
   useOldFirmware();
   TParams* back1 = fresh(pkTU, lmOwn, 2);
-  std::fill(back1->LinkOnIndex.begin(), back1->LinkOnIndex.end(), int16_t(0));  // left from earlier use
-  std::fill(back1->LinkOffIndex.begin(), back1->LinkOffIndex.end(), int16_t(0));
+  for (size_t i = 0; i < 2; ++i) back1->LinkOnIndex[i] = back1->LinkOffIndex[i] = 0;  // left from earlier use
   load(*back1, old);
   back1->BindToStorage();
   EXPECT_EQ(back1->Items[0]->BlockOn, nullptr);

@@ -71,6 +71,16 @@ TEST_F(Lists, SetCountNamesRowsAndRenamesWithThePrefix) {
   EXPECT_EQ(l->Items[0]->ShortName(), QStringLiteral("Насос"));
 }
 
+TEST_F(Lists, APrefixHoldingPlaceholdersIsTakenAsItStands) {
+  // A user's caption or place may hold "%1" or "%2": the default name (the
+  // storage key) must carry it unchanged.
+  auto l = make(pkTS);
+  l->SetCount(2, QStringLiteral("3_Порт.Цех %1"));
+  EXPECT_EQ(names(*l), QStringList({"3_Порт.Цех %1.Пр1", "3_Порт.Цех %1.Пр2"}));
+  l->Assign({QStringLiteral("связь_%2")}, QStringLiteral("3_Порт %1"));
+  EXPECT_EQ(l->Items[0]->DefName, QStringLiteral("3_Порт %1.связь_%2"));
+}
+
 TEST_F(Lists, SetCountShrinksByReleasingAndGrowsWithFreshSignals) {
   auto l = make(pkTI);
   l->SetCount(4, QStringLiteral("P"));
@@ -86,6 +96,29 @@ TEST_F(Lists, SetCountShrinksByReleasingAndGrowsWithFreshSignals) {
   EXPECT_NE(l->Items[3], kept);
   EXPECT_EQ(l->Items[3]->Name, QStringLiteral("P.Пр4"));
   TParam::Release(kept);
+}
+
+TEST_F(Lists, RowArraysFollowTheRowsUpToTheLimit) {
+  auto l = make(pkTU);
+  EXPECT_EQ(l->Items.size(), 0u);
+  l->SetCount(3, QStringLiteral("P"));
+  EXPECT_LE(l->Items.size(), 8u);
+  EXPECT_EQ(l->StorageIndex.size(), 0u);  // nothing written there yet
+  const TParams& view = *l;
+  EXPECT_EQ(view.StorageIndex[5000], -1);  // a row not held reads as the fill value
+  EXPECT_EQ(view.Items[7000], nullptr);
+
+  l->SetCount(TParams::MaxCount, QStringLiteral("P"));
+  EXPECT_EQ(l->Items.size(), size_t(TParams::MaxCount));
+  EXPECT_EQ(l->Items[TParams::MaxCount - 1]->Name, QStringLiteral("P.Пр8192"));
+  l->LinkOnIndex[TParams::MaxCount - 1] = 7;
+  EXPECT_EQ(l->LinkOnIndex.size(), size_t(TParams::MaxCount));
+
+  // A list that shrinks gives the memory back.
+  l->SetCount(2, QStringLiteral("P"));
+  EXPECT_LE(l->Items.size(), 16u);
+  EXPECT_LE(l->LinkOnIndex.size(), 16u);
+  EXPECT_EQ(names(*l), QStringList({"P.Пр1", "P.Пр2"}));
 }
 
 TEST_F(Lists, CountsAreBounded) {

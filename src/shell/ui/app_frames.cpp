@@ -1,5 +1,6 @@
 #include "shell/ui/app_frames.h"
 
+#include "devices/ui/device_frames.h"
 #include "model/ui/editor_frame.h"
 #include "model/ui/list_frames.h"
 #include "model/ui/signal_editors.h"
@@ -41,6 +42,7 @@ void RegisterAppFrames(FrameRegistry& frames, const AppFrameServices& services) 
                                  return window ? window->findChild<QMenu*>(QStringLiteral("File_Menu")) : nullptr;
                                }});
   RegisterPortFrames(frames, {services.app.tree, &services.app.link, services.app.ExeFolder});
+  RegisterDeviceFrames(frames);
 }
 
 void AddAppPanels(TFrame1Widget& frame, const AppFrameServices& services) {

@@ -219,6 +219,8 @@ void TFrame1Widget::showEvent(QShowEvent* event) {
   const int tree = std::clamp(total / 5, 185, 260);
   const int right = frame_.ctx().CurrentItem && frame_.ctx().CurrentItem->ListKind ? 440 : 120;
   Splitter->setSizes({tree, std::max(100, total - tree - right), right});
+  // The engineer starts in the tree: arrows, Enter, Del and the menu key work at once.
+  BlockTree->setFocus();
 }
 
 void TFrame1Widget::setStoragePanel(QWidget* panel) {

@@ -1,0 +1,422 @@
+#include "devices/polling_port.h"
+
+#include "model/child_groups.h"
+#include "model/context.h"
+#include "model/params.h"
+#include "model/tree.h"
+#include "platform/codec.h"
+#include "shell/treeframe.h"
+
+namespace {
+
+enum Tag : uint16_t {
+  tagDeviceCount = 20,
+  tagBoard = 30,
+};
+
+const QString& linkListCaption() {
+  static const QString ts = ParamKindName(pkTS);
+  return ts;
+}
+
+QString cut(const QString& s) { return cp1251::storable(s, TItem::MaxName); }
+
+}  // namespace
+
+// --- TPollingDevice ----------------------------------------------------------
+
+TPollingDevice::TPollingDevice(ModelContext& ctx, TreeNode* node) : TPort(ctx, node) {}
+
+TPollingPort* TPollingDevice::Port() const {
+  TreeNode* parent = Node ? Node->parent() : nullptr;
+  return parent ? dynamic_cast<TPollingPort*>(parent->data()) : nullptr;
+}
+
+bool TPollingDevice::AddressTaken() const {
+  const TPollingPort* port = Port();
+  if (!port) return false;
+  for (const TPollingDevice* d : port->Devices())
+    if (d != this && d->BusAddress() == BusAddress()) return true;
+  return false;
+}
+
+void TPollingDevice::UpdateCaption() {
+  if (Node) Node->setText(QStringLiteral("%1_%2").arg(QString::number(Number), Name));
+}
+
+void TPollingDevice::CollectParams(ParamLists& lists) {
+  for (TParams* list : SignalLists()) {
+    if (list->ListMode != lmOwn) continue;
+    TParams* c = nullptr;
+    switch (list->ListKind) {
+      case pkTS: c = lists.TS; break;
+      case pkMTS: c = lists.MTS; break;
+      case pkTU: c = lists.TU; break;
+      case pkTI: c = lists.TI; break;
+      case pkTII: c = lists.TII; break;
+      case pkTR: c = lists.TR; break;
+      default: break;
+    }
+    if (c) list->AppendTo(*c);
+  }
+}
+
+void TPollingDevice::RebindParams() {
+  for (TParams* list : SignalLists())
+    if (list->ListMode == lmReference) RebindList(*list);
+}
+
+void TPollingDevice::ResolveParams() {
+  for (TParams* list : SignalLists())
+    if (list->NeedsBinding) list->BindToStorage();
+}
+
+void TPollingDevice::CopySettingsFrom(const TPollingDevice&) {}
+
+void TPollingDevice::CopySignalsFrom(const TPollingDevice& source) {
+  const DeviceLists to = SignalLists();
+  std::array<bool, DeviceLists::Capacity> used{};
+  for (const TParams* s : source.SignalLists()) {
+    for (int k = 0; k < to.size(); ++k) {
+      TParams* t = to.begin()[k];
+      if (!used[size_t(k)] && t->ListKind == s->ListKind && t->ListMode == s->ListMode) {
+        used[size_t(k)] = true;
+        CopyParamNames(*s, *t);
+        break;
+      }
+    }
+  }
+}
+
+void TPollingDevice::CopyParamNames(const TParams& source, TParams& target) {
+  if (&source == &target || target.ListMode != lmOwn) return;
+  target.SetCount(source.Count, QString());
+  for (int i = 0; i < source.Count && i < target.Count; ++i) {
+    const TParam* s = source.Row(i);
+    TParam* t = target.Row(i);
+    if (!s || !t) continue;
+    t->Position = s->Position;
+    t->Name = s->Name;
+    t->DefName = s->DefName;
+    t->Group = s->Group;
+    if (target.ListKind == pkTI) {
+      t->Gain = s->Gain;
+      t->Offset = s->Offset;
+      t->TIGroupName = s->TIGroupName;
+    }
+  }
+}
+
+void TPollingDevice::RebuildPort() {
+  if (TPollingPort* port = Port()) port->Rebuild();
+}
+
+void TPollingDevice::SyncList(TParams*& list, int kind, bool wanted, bool first) {
+  if (!Node) return;
+  ConfigTree& tree = ctx().tree;
+  if (list && !wanted) {
+    TreeNode* n = FindNode(list);
+    list = nullptr;
+    if (n) tree.deleteNode(n);  // frees the list and releases its signals
+  } else if (!list && wanted) {
+    TreeNode* n = first ? tree.insertChild(Node, 0) : tree.addChild(Node);
+    list = TParams::Create(kind, ctx(), n);
+    list->Owner = this;
+    list->ListMode = lmOwn;
+  }
+}
+
+void TPollingDevice::SaveLists() {
+  for (TParams* list : SignalLists()) list->SaveConfig();
+}
+
+void TPollingDevice::LoadLists() {
+  const DeviceLists lists = SignalLists();
+  TConfig& c = ctx().config;
+  ChildGroups groups(c);
+  int next = 0;
+  for (int tag = groups.Next(); tag >= 0 && next < lists.size(); tag = groups.Next()) {
+    for (int k = next; k < lists.size(); ++k)
+      if (TParams* l = lists.begin()[k]; l->KindInfo().GroupTag == tag) {
+        l->LoadConfig();
+        next = k + 1;
+        break;
+      }
+  }
+}
+
+// --- TPollingPort ------------------------------------------------------------
+
+TPollingPort::TPollingPort(TFrame1& frame, TreeNode* node, const PollingPortKind& kind)
+    : TPort(frame.ctx(), node), frame_(frame), groupTag_(kind.GroupTag) {
+  FrameClass = QString::fromLatin1(kind.FrameClass);
+  Name = QString::fromUtf8(kind.Name);
+  Number = ctx().PortNumberMin;
+  InterfaceMask = kind.InterfaceMask;
+  PopupMenu = kind.Menu;
+  ListMode = lmOwn;
+  if (Node) Node->setImages(0);
+  UpdateCaption();
+}
+
+QString TPollingPort::DevicePrefix() const { return QStringLiteral("%1_Порт").arg(Number); }
+
+int TPollingPort::deviceNodes() const {
+  if (!Node) return 0;
+  const int n = Node->count();
+  return n > 0 && Node->firstChild()->text() == linkListCaption() ? n - 1 : n;
+}
+
+TreeNode* TPollingPort::deviceNode(int n) const {
+  if (!Node || n < 1) return nullptr;
+  const int offset = Node->count() - deviceNodes();
+  return Node->child(n - 1 + offset);
+}
+
+TPollingDevice* TPollingPort::Device(int n) const {
+  TreeNode* node = deviceNode(n);
+  return node ? dynamic_cast<TPollingDevice*>(node->data()) : nullptr;
+}
+
+std::vector<TPollingDevice*> TPollingPort::Devices() const {
+  std::vector<TPollingDevice*> out;
+  const int n = deviceNodes();
+  out.reserve(size_t(n));
+  for (int i = 1; i <= n; ++i)
+    if (TPollingDevice* d = Device(i)) out.push_back(d);
+  return out;
+}
+
+QString TPollingPort::GetLinkName(int n) const {
+  const TreeNode* node = deviceNode(n);
+  if (!node) return {};
+  const auto* d = dynamic_cast<const TPollingDevice*>(node->data());
+  QString name = QStringLiteral("связь_") + node->text();
+  if (d && !d->Place.isEmpty()) name += QLatin1Char('_') + d->Place;
+  return name;
+}
+
+QStringList TPollingPort::LinkNames() const {
+  QStringList names;
+  names.reserve(DeviceCount);
+  for (int n = 1; n <= DeviceCount; ++n) names << GetLinkName(n);
+  names << ExtraLinkNames();
+  return names;
+}
+
+void TPollingPort::Rebuild() {
+  if (Updating || !Node) return;
+  BeforeLinkRebuild();
+  ConfigTree& tree = ctx().tree;
+  if (LinkStatusList && DeviceCount == 0) {
+    TreeNode* n = FindNode(LinkStatusList);
+    LinkStatusList = nullptr;
+    if (n) tree.deleteNode(n);
+  } else if (!LinkStatusList && DeviceCount > 0) {
+    TreeNode* n = tree.insertChild(Node, 0);
+    LinkStatusList = TParams::Create(pkTS, ctx(), n);
+    LinkStatusList->Owner = this;
+    LinkStatusList->ListMode = lmOwn;
+  }
+  if (LinkStatusList) LinkStatusList->Assign(LinkNames(), DevicePrefix());
+  frame_.RebuildStorage();
+}
+
+void TPollingPort::UpdateLinkNames() {
+  if (!LinkStatusList) return;
+  const QStringList names = LinkNames();
+  const QString prefix = DevicePrefix();
+  for (int k = 0; k < LinkStatusList->Count; ++k)
+    if (TParam* p = LinkStatusList->Row(k)) p->DefName = cut(prefix + QLatin1Char('.') + names.value(k));
+}
+
+bool TPollingPort::linkListStale() const {
+  if (!LinkStatusList) return DeviceCount > 0;
+  if (DeviceCount == 0) return true;
+  const QStringList names = LinkNames();
+  if (LinkStatusList->Count != int(names.size())) return true;
+  const QString prefix = DevicePrefix();
+  for (int k = 0; k < LinkStatusList->Count; ++k) {
+    const TParam* p = LinkStatusList->Row(k);
+    if (!p || p->DefName != cut(prefix + QLatin1Char('.') + names[k])) return true;
+  }
+  return false;
+}
+
+bool TPollingPort::recount() {
+  DeviceCount = uint8_t(std::min(deviceNodes(), MaxDevices));
+  const int n = deviceNodes();
+  // A node whose device is still being made: the adding steps rebuild afterwards.
+  for (int i = 1; i <= n; ++i)
+    if (!Device(i)) return false;
+  if (Updating) return false;
+  const QString prefix = DevicePrefix();
+  bool moved = false;
+  Updating = true;
+  for (int i = 1; i <= n; ++i)
+    if (TPollingDevice* d = Device(i); d->PortPrefix != prefix) {
+      d->PortPrefix = prefix;
+      d->Rebuild();
+      moved = true;
+    }
+  Updating = false;
+  return moved || linkListStale();
+}
+
+void TPollingPort::ChildrenChanged() {
+  if (recount()) Rebuild();
+}
+
+void TPollingPort::ShowFrame() {
+  // The count and the list first, so that the frame shows them as they now are.
+  ChildrenChanged();
+  TPort::ShowFrame();
+}
+
+bool TPollingPort::RoomForDevice() {
+  if (deviceNodes() < MaxDevices) return true;
+  ctx().boxes.ShowError(QStringLiteral("К порту %1 нельзя подключить больше %2 устройств.")
+                            .arg(Node ? Node->text() : Name, QString::number(MaxDevices)));
+  return false;
+}
+
+TPollingDevice* TPollingPort::AppendDevice(int tag, uint8_t number, bool rebuild) {
+  if (!Node || !RoomForDevice()) return nullptr;
+  ConfigTree& tree = ctx().tree;
+  TreeNode* node = tree.addChild(Node);
+  ChildrenChanged();
+  TPollingDevice* d = CreateDevice(node, tag);
+  if (!d) {
+    tree.deleteNode(node);
+    ChildrenChanged();
+    return nullptr;
+  }
+  d->Number = number;
+  d->UpdateCaption();
+  d->PortPrefix = DevicePrefix();
+  if (rebuild) d->Rebuild();
+  return d;
+}
+
+void TPollingPort::AddDevice(int tag) {
+  if (!AppendDevice(tag, NewDeviceNumber(tag))) return;
+  ReadFrame();
+  ShowFrame();
+}
+
+void TPollingPort::DuplicateDevice(TItem* item) {
+  auto* source = dynamic_cast<TPollingDevice*>(item);
+  if (!source || !source->Duplicable() || source->Port() != this || !RoomForDevice()) return;
+  // The copy takes what the user sees.
+  source->ReadFrame();
+  TPollingDevice* copy = AppendDevice(source->TypeId, 1, false);
+  if (!copy) return;
+  copy->CopySettingsFrom(*source);
+  copy->Rebuild();
+  copy->CopySignalsFrom(*source);
+  // The copied rows carry the source's default names (storage keys): the
+  // copy's rebuild gives them its own before anything can save them.
+  copy->Rebuild();
+}
+
+void TPollingPort::CollectParams(ParamLists& lists) {
+  if (LinkStatusList && lists.TS) LinkStatusList->AppendTo(*lists.TS);
+  for (int n = 1, count = deviceNodes(); n <= count; ++n)
+    if (TPollingDevice* d = Device(n)) d->CollectParams(lists);
+}
+
+void TPollingPort::RebindParams() {
+  for (int n = 1, count = deviceNodes(); n <= count; ++n)
+    if (TPollingDevice* d = Device(n)) d->RebindParams();
+}
+
+void TPollingPort::ResolveParams() {
+  for (TPollingDevice* d : Devices()) d->ResolveParams();
+}
+
+void TPollingPort::SetPortNumber(uint8_t n) {
+  if (n == Number) return;
+  Number = n;
+  PortNumberChanged();
+}
+
+void TPollingPort::PortNumberChanged() {
+  UpdateCaption();
+  Rebuild();
+  UpdateDevicePortNames();
+}
+
+void TPollingPort::UpdateDevicePortNames() {
+  const QString prefix = DevicePrefix();
+  Updating = true;
+  for (TPollingDevice* d : Devices())
+    if (d->PortPrefix != prefix) {
+      d->PortPrefix = prefix;
+      d->Rebuild();
+    }
+  Updating = false;
+  Rebuild();
+}
+
+void TPollingPort::SaveConfig() {
+  // A saved port holds exactly one link entry per device, as its loader expects.
+  if (recount()) Rebuild();
+  TConfig& c = ctx().config;
+  const int start = c.BeginItem(groupTag_, Version);
+  c.Write<uint8_t>(TConfig::NumberTag, Number);
+  SaveOwnFields(c);
+  const std::vector<TPollingDevice*> devices = Devices();
+  c.Write<uint8_t>(tagDeviceCount, uint8_t(devices.size()));
+  if (LinkedBlock && InterfaceMask != 0) c.Write<uint8_t>(tagBoard, LinkedBlock->Number);
+  if (LinkStatusList) LinkStatusList->SaveConfig();
+  for (TPollingDevice* d : devices) d->SaveConfig();
+  c.EndGroup(start);
+}
+
+void TPollingPort::LoadConfig() {
+  TConfig& c = ctx().config;
+  if (!c.CheckVersion(Name)) return;
+  c.Find<uint8_t>(TConfig::NumberTag, Number);
+  LoadOwnFields(c);
+  uint8_t count = 0;
+  c.Find<uint8_t>(tagDeviceCount, count);
+  DeviceCount = count;
+  uint8_t board = 0;
+  if (InterfaceMask != 0 && c.Find<uint8_t>(tagBoard, board)) {
+    if (TBlock* b = FindBlock(board); b && b->Link(this)) {
+      LinkedBlock = b;
+      if (Node) Node->setImages(ActiveImage);
+    }
+  }
+  UpdateCaption();
+  // No device exists yet: the entries get their link names at the end.
+  Rebuild();
+
+  ChildGroups groups(c);
+  int tag = groups.Next();
+  if (LinkStatusList && tag == LinkStatusList->KindInfo().GroupTag) {
+    LinkStatusList->LoadConfig();
+    tag = groups.Next();
+  }
+  // The devices' own rebuilds would rename the loaded link entries: the
+  // list waits until the last device is read.
+  Updating = true;
+  ConfigTree& tree = ctx().tree;
+  for (int i = 0; i < count && tag >= 0 && Node; ++i, tag = groups.Next()) {
+    if (!IsDeviceTag(tag)) continue;
+    TreeNode* node = tree.addChild(Node);
+    TPollingDevice* d = CreateDevice(node, tag);
+    if (!d) {
+      tree.deleteNode(node);
+      continue;
+    }
+    d->PortPrefix = DevicePrefix();
+    groups.Enter();
+    d->LoadConfig();
+  }
+  Updating = false;
+  UpdateLinkNames();
+  // Fewer devices than the record counted: the list follows the devices.
+  if (recount()) Rebuild();
+  if (Node) Node->setExpanded(true);
+}

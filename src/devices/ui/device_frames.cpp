@@ -1,0 +1,24 @@
+#include "devices/ui/device_frames.h"
+
+#include "devices/kp.h"
+#include "devices/port_kp.h"
+#include "devices/ui/kp_frame.h"
+#include "devices/ui/polling_port_frame.h"
+
+namespace {
+
+// A frame class for one item class: nullptr when the item is another.
+template <typename Frame, typename Item>
+void addFrame(FrameRegistry& frames, const char* frameClass) {
+  frames.add(QString::fromLatin1(frameClass), [](QWidget* parent, TItem& item) -> TEditorFrame* {
+    auto* i = dynamic_cast<Item*>(&item);
+    return i ? new Frame(parent, *i) : nullptr;
+  });
+}
+
+}  // namespace
+
+void RegisterDeviceFrames(FrameRegistry& frames) {
+  addFrame<TPortKPFrame, TPortKP>(frames, "TPortKPFrame");
+  addFrame<TKPFrame, TKP>(frames, "TKPFrame");
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The remote station's editor: place, address, protocol, timings and the
+// table of signal counts on "Общие"; on "Протокол" the settings of the older
+// protocols (with the table of ТИ group types) or those of IEC 870-5-101
+// (with the base addresses).
+
+#include "devices/kp.h"
+#include "model/ui/editor_frame.h"
+
+#include <array>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QSpinBox;
+class QTableWidget;
+class QTabWidget;
+
+class TKPFrame : public TEditorFrame {
+  Q_OBJECT
+public:
+  TKPFrame(QWidget* parent, TKP& station);
+
+  void readInto(TItem& item) override;
+  void showFrom(TItem& item) override;
+
+  QTabWidget* PageControl1 = nullptr;
+  QLineEdit* PlaceEdit = nullptr;
+  QSpinBox* AddrEdit = nullptr;
+  QLabel* ErrorLabel = nullptr;
+  QComboBox* ProtBox = nullptr;
+  QSpinBox* SpinEditWait = nullptr;
+  QSpinBox* RepeatEdit = nullptr;
+  QSpinBox* SpinEditTimeOBD = nullptr;
+  QTableWidget* CountGrid = nullptr;  // rows ТС, ТУ, ТИ, ТИИ, ТР, МТС; column 1 the counts
+
+  QFrame* MirvenPanel = nullptr;
+  QSpinBox* SpinEditWaitTU = nullptr;
+  QSpinBox* SpinEditArrayN = nullptr;
+  QTableWidget* GridTI = nullptr;  // group 10 * row + column
+  QMenu* PopupMenu1 = nullptr;
+
+  QFrame* MEK101Panel = nullptr;
+  QSpinBox* AsduAddr101Edit = nullptr;
+  QSpinBox* SpinEditTimeSet = nullptr;
+  std::array<QSpinBox*, 3> SpinEditTimeGr{};
+  QSpinBox* LenAddrEdit1 = nullptr;
+  QSpinBox* LenAddrEdit2 = nullptr;
+  // Base-address edits and their hexadecimal labels, in the word order of IecBaseAddresses.
+  std::array<QSpinBox*, IecBaseAddresses::Count> BaseEdits{};
+  std::array<QLabel*, IecBaseAddresses::Count> HexLabels{};
+
+  // Whether a key typed into a count cell is taken: digits, Backspace and
+  // Enter only; no digit once the cell holds 2000 or more, and nothing in the
+  // ТИ and ТИИ rows under the older protocols (they follow the group types),
+  // unless part of the text is selected (it is typed over).
+  static bool CountKeyAccepted(int key, const QString& text, bool hasSelection, int slot, int protocol);
+
+  // Handlers.
+  void AddrEditChange(int value);
+  void ProtBoxChange(int index);
+  void CountGridSetEditText(int row, int column);
+  void HexTSLabelClick();
+  // A type of the group-type popup for every selected cell (tag = type code).
+  void MenuClick(int tag);
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  TKP* station() const { return dynamic_cast<TKP*>(item()); }
+  void showCounts(const TKP& kp);
+  void showGroupTypes(const TKP& kp);
+  void setGroupCell(int row, int column, uint8_t code);
+
+  bool showing_ = false;
+};

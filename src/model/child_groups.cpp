@@ -1,0 +1,46 @@
+#include "model/child_groups.h"
+
+#include "model/config.h"
+
+namespace {
+
+// End of the group whose header is at start; the cursor stays where it was.
+int groupEnd(TConfig& cfg, int start) {
+  const int pos = cfg.Pos;
+  const int mark = cfg.GroupStart;
+  cfg.GroupStart = start;
+  cfg.SkipGroup();
+  const int end = cfg.Pos;
+  cfg.Pos = pos;
+  cfg.GroupStart = mark;
+  return end;
+}
+
+}  // namespace
+
+ChildGroups::ChildGroups(TConfig& cfg) : cfg_(cfg), outer_(cfg.GroupStart), end_(groupEnd(cfg, cfg.GroupStart)) {}
+
+ChildGroups::~ChildGroups() { cfg_.GroupStart = outer_; }
+
+int ChildGroups::Next() {
+  if (child_ >= 0) {
+    cfg_.Pos = groupEnd(cfg_, child_);
+    child_ = -1;
+  }
+  if (cfg_.Pos >= end_) return -1;
+  const int from = cfg_.Pos;
+  const int tag = cfg_.NextGroup();
+  const int header = cfg_.Pos - TConfig::HeaderSize;
+  // A group behind the outer group's end, or one running past it, is not a child.
+  if (tag < 0 || header >= end_ || groupEnd(cfg_, header) > end_) {
+    cfg_.Pos = from;
+    return -1;
+  }
+  child_ = header;
+  cfg_.Pos = cfg_.GroupStart = header;
+  return tag;
+}
+
+void ChildGroups::Enter() {
+  if (child_ >= 0) cfg_.Pos = child_ + TConfig::HeaderSize;
+}

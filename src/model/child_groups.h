@@ -1,0 +1,34 @@
+#pragma once
+// A walk over the groups nested directly in the group being loaded. An item
+// whose group holds further items (a port and its devices, a device and its
+// lists) loads them one by one through this walk: each step passes over
+// whatever the previous child left unread, so a child that stops early (a
+// newer version) or is of an unknown kind never shifts the walk, and a group
+// behind the end of the outer group (the next port's) is never taken.
+
+class TConfig;
+
+class ChildGroups {
+public:
+  // The outer group's header is at cfg.GroupStart and the cursor inside it
+  // (behind its header or its fields), as an item's LoadConfig finds them.
+  explicit ChildGroups(TConfig& cfg);
+  // Leaves cfg.GroupStart at the outer header again.
+  ~ChildGroups();
+  ChildGroups(const ChildGroups&) = delete;
+  ChildGroups& operator=(const ChildGroups&) = delete;
+
+  // Tag of the next child group, with the cursor on its header (a list's
+  // LoadConfig enters it itself) and cfg.GroupStart there; -1 when the outer
+  // group holds no further group.
+  int Next();
+  // Moves the cursor behind the current child's header, where an item's
+  // LoadConfig starts.
+  void Enter();
+
+private:
+  TConfig& cfg_;
+  int outer_;
+  int end_;
+  int child_ = -1;
+};

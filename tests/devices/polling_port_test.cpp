@@ -1,0 +1,261 @@
+// The polling-port family, on the remote-station port: devices as child
+// nodes, the link-status list, the record group with nested devices, loading
+// (also of damaged or foreign images), renumbering, drops and the limits.
+#include "devices_fixture.h"
+#include "image_patch.h"
+#include "model/records_bytes.h"
+
+namespace {
+
+class Family : public DevicesTest {
+protected:
+  Bytes savePort(TPollingPort& p) {
+    ctx.config.StartWrite(0, 1 << 18);
+    p.SaveConfig();
+    return Bytes(ctx.image.data(), ctx.image.data() + ctx.config.Pos);
+  }
+  TBlock* comBoard(int i) {
+    for (int c = 1; c < root()->count(); ++c)
+      if (auto* b = dynamic_cast<TBlock*>(root()->child(c)->data()); b && (b->InterfaceMask & (ifRS232 | ifRS485)) && i-- == 0)
+        return b;
+    return nullptr;
+  }
+  // Saves, lets `patch` change the image, and opens it again.
+  bool reopenPatched(const std::function<void(ImagePatch&)>& patch) {
+    frame.ReadBackCurrent();
+    if (!BuildImage(ctx, configRoot, QStringLiteral("test.cfg"))) return false;
+    boxes.reset();  // the save's warning about ports without a board
+    ImagePatch img{ctx, ctx.ConfigImageSize};
+    patch(img);
+    img.seal();
+    return ParseImage(ctx, configRoot, ctx.ConfigImageSize, QStringLiteral("test.cfg"));
+  }
+};
+
+}  // namespace
+
+TEST_F(Family, NewPortHasNoChildrenAndTheFirstStationBringsTheLinkList) {
+  TPortKP* p = addPort(3);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->Node->text(), QStringLiteral("3_Порт опроса КП"));
+  EXPECT_EQ(p->InterfaceMask, 7);
+  EXPECT_EQ(p->PopupMenu, PopupMenuId::AddKPMenu);
+  EXPECT_EQ(p->Node->count(), 0);
+  EXPECT_EQ(p->LinkStatusList, nullptr);
+
+  addStation(p);
+  EXPECT_EQ(children(p->Node), (QStringList{"ТС", "1_КП"}));
+  EXPECT_EQ(p->DeviceCount, 1);
+  EXPECT_EQ(names(p->LinkStatusList), QStringList{"3_Порт.связь_1_КП"});
+  EXPECT_EQ(defNames(p->LinkStatusList), QStringList{"3_Порт.связь_1_КП"});
+  // The port's frame is the open one after adding: the port stays selected.
+  EXPECT_EQ(ctx.CurrentItem, p);
+  EXPECT_EQ(storage(pkTS)->Row(storage(pkTS)->Count - 1), p->LinkStatusList->Row(0));
+}
+
+TEST_F(Family, LinkNamesFollowTheCaptionAndThePlace) {
+  TPortKP* p = addPort(3);
+  TKP* a = addStation(p);
+  TKP* b = addStation(p);
+  a->Place = QStringLiteral("П1");
+  b->Number = 2;
+  b->Rebuild();
+  a->Rebuild();
+  EXPECT_EQ(p->GetLinkName(1), QStringLiteral("связь_1_КП_П1"));
+  EXPECT_EQ(p->GetLinkName(2), QStringLiteral("связь_2_КП"));
+  EXPECT_EQ(p->GetLinkName(3), QString());
+  EXPECT_EQ(defNames(p->LinkStatusList), (QStringList{"3_Порт.связь_1_КП_П1", "3_Порт.связь_2_КП"}));
+}
+
+TEST_F(Family, DeletingTheLastStationRemovesTheListAndTheSavedPortHasNoDevices) {
+  TPortKP* p = addPort(3);
+  TKP* a = addStation(p);
+  frame.SelectNode(a->Node);
+  frame.DeleteCurrent();
+  EXPECT_EQ(p->Node->count(), 0);
+  EXPECT_EQ(p->LinkStatusList, nullptr);
+  EXPECT_EQ(savePort(*p), group(112, {field(48, {1}), field(1, {3}), field(20, {0})}));
+}
+
+TEST_F(Family, Group112HoldsTheBoardTheLinkListAndTheStationsInOrder) {
+  TPortKP* p = addPort(4);
+  TBlock* com = comBoard(0);
+  ASSERT_NE(com, nullptr);
+  ASSERT_TRUE(p->AttachFromCombo(1, com));
+  TKP* a = addStation(p);
+  TKP* b = addStation(p);
+  b->Number = 2;
+  b->Rebuild();
+
+  const Bytes list = group(211, {field(48, {1}), field(13, u16le(2)),
+                                 field(41, names65({"4_Порт.связь_1_КП", "4_Порт.связь_2_КП"})), field(78, {0, 0})});
+  ctx.config.StartWrite(0, 1 << 18);
+  a->SaveConfig();
+  const Bytes stationA(ctx.image.data(), ctx.image.data() + ctx.config.Pos);
+  ctx.config.StartWrite(0, 1 << 18);
+  b->SaveConfig();
+  const Bytes stationB(ctx.image.data(), ctx.image.data() + ctx.config.Pos);
+  EXPECT_EQ(savePort(*p), group(112, {field(48, {1}), field(1, {4}), field(20, {2}), field(30, {com->Number}), list,
+                                      stationA, stationB}));
+}
+
+TEST_F(Family, RoundTripKeepsStationsBoardAndARenamedLinkSignal) {
+  TPortKP* p = addPort(3);
+  TBlock* com = comBoard(1);
+  p->AttachFromCombo(1, com);
+  TKP* a = addStation(p);
+  TKP* b = addStation(p);
+  a->SignalCounts[TKP::ciTS] = 2;
+  a->Rebuild();
+  b->Number = 7;
+  b->Place = QStringLiteral("Щит");
+  b->Rebuild();
+  p->LinkStatusList->Row(1)->Name = QStringLiteral("3_Порт.Связь со щитом");
+  const int tsBefore = storage(pkTS)->Count;
+
+  ASSERT_TRUE(saveAndLoad());
+  TPortKP* q = kpPort(0);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(children(q->Node), (QStringList{"ТС", "1_КП", "7_КП"}));
+  EXPECT_EQ(q->LinkedBlock, comBoard(1));
+  EXPECT_EQ(q->DeviceCount, 2);
+  EXPECT_EQ(names(q->LinkStatusList), (QStringList{"3_Порт.связь_1_КП", "3_Порт.Связь со щитом"}));
+  EXPECT_EQ(defNames(q->LinkStatusList), (QStringList{"3_Порт.связь_1_КП", "3_Порт.связь_7_КП_Щит"}));
+  auto* a2 = dynamic_cast<TKP*>(q->Device(1));
+  ASSERT_NE(a2, nullptr);
+  EXPECT_EQ(defNames(a2->ListTS), (QStringList{"3_Порт.1_КП.Пр1", "3_Порт.1_КП.Пр2"}));
+  EXPECT_EQ(storage(pkTS)->Count, tsBefore);
+  EXPECT_TRUE(boxes.errors().isEmpty()) << boxes.errors().join('|').toStdString();
+
+  // Showing the port again changes nothing of the loaded names.
+  frame.SelectNode(q->Node);
+  EXPECT_EQ(names(q->LinkStatusList), (QStringList{"3_Порт.связь_1_КП", "3_Порт.Связь со щитом"}));
+}
+
+TEST_F(Family, RenumberingThePortRenamesEveryDeviceAndLinkEntry) {
+  TPortKP* p = addPort(3);
+  TKP* a = addStation(p);
+  a->SignalCounts[TKP::ciTS] = 2;
+  a->Rebuild();
+  a->ListTS->Row(1)->Name = QStringLiteral("3_Порт.1_КП.Насос");
+  addStation(p);
+
+  p->SetPortNumber(4);
+  EXPECT_EQ(p->Node->text(), QStringLiteral("4_Порт опроса КП"));
+  EXPECT_EQ(a->PortPrefix, QStringLiteral("4_Порт"));
+  EXPECT_EQ(defNames(a->ListTS), (QStringList{"4_Порт.1_КП.Пр1", "4_Порт.1_КП.Пр2"}));
+  EXPECT_EQ(names(a->ListTS), (QStringList{"4_Порт.1_КП.Пр1", "4_Порт.1_КП.Насос"}));
+  EXPECT_EQ(defNames(p->LinkStatusList), (QStringList{"4_Порт.связь_1_КП", "4_Порт.связь_1_КП"}));
+}
+
+TEST_F(Family, ADropOntoAnotherPortRebuildsBothListsAndTheMovedPrefix) {
+  TPortKP* p = addPort(3);
+  TPortKP* q = addPort(4);
+  TKP* a = addStation(p);
+  TKP* b = addStation(p);
+  b->Number = 2;
+  b->SignalCounts[TKP::ciTS] = 1;
+  b->Rebuild();
+  TKP* c = addStation(q);
+  ASSERT_TRUE(frame.DragAccept(b->Node, c->Node));
+
+  frame.Drop(b->Node, c->Node);
+  EXPECT_EQ(children(p->Node), (QStringList{"ТС", "1_КП"}));
+  EXPECT_EQ(children(q->Node), (QStringList{"ТС", "2_КП", "1_КП"}));
+  EXPECT_EQ(defNames(p->LinkStatusList), QStringList{"3_Порт.связь_1_КП"});
+  EXPECT_EQ(defNames(q->LinkStatusList), (QStringList{"4_Порт.связь_2_КП", "4_Порт.связь_1_КП"}));
+  EXPECT_EQ(b->PortPrefix, QStringLiteral("4_Порт"));
+  EXPECT_EQ(defNames(b->ListTS), QStringList{"4_Порт.2_КП.Пр1"});
+  EXPECT_EQ(a->Port(), p);
+  EXPECT_EQ(b->Port(), q);
+}
+
+TEST_F(Family, The256thDeviceIsRefusedAndNoDropGoesPastTheLimit) {
+  TPortKP* p = addPort(3);
+  frame.SelectNode(p->Node);
+  for (int i = 0; i < TPollingPort::MaxDevices; ++i) p->AddDevice(0);
+  EXPECT_EQ(p->DeviceCount, 255);
+  EXPECT_TRUE(boxes.errors().isEmpty());
+
+  p->AddDevice(0);
+  frame.SelectNode(p->Device(1)->Node);
+  frame.DubblePCClick();
+  EXPECT_EQ(p->Devices().size(), 255u);
+  EXPECT_EQ(boxes.errors(), QStringList(2, QStringLiteral("К порту 3_Порт опроса КП нельзя подключить больше 255 устройств.")));
+
+  TPortKP* q = addPort(4);
+  TKP* other = addStation(q);
+  EXPECT_FALSE(frame.DragAccept(other->Node, p->Device(1)->Node));
+  EXPECT_EQ(p->LinkStatusList->Count, 255);
+}
+
+TEST_F(Family, AMiddleDeviceOfANewerVersionLeavesTheOthersLoaded) {
+  TPortKP* p = addPort(3);
+  for (int n : {1, 2, 3}) {
+    TKP* s = addStation(p);
+    s->Number = uint8_t(n);
+    s->SignalCounts[TKP::ciTU] = uint16_t(n);
+    s->Rebuild();
+  }
+  TPortKP* next = addPort(5);
+  addStation(next);
+
+  ASSERT_TRUE(reopenPatched([](ImagePatch& img) {
+    const std::vector<int> stations = img.groups(206);
+    ASSERT_EQ(stations.size(), 4u);
+    img.data()[img.field(stations[1], 48)] = 2;
+  }));
+  EXPECT_EQ(boxes.errors(), QStringList{QStringLiteral("Новая версия КП")});
+  TPortKP* q = kpPort(0);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(children(q->Node), (QStringList{"ТС", "1_КП", "1_КП", "3_КП"}));
+  auto* third = dynamic_cast<TKP*>(q->Device(3));
+  EXPECT_EQ(defNames(third->ListTU), (QStringList{"3_Порт.3_КП.Пр1", "3_Порт.3_КП.Пр2", "3_Порт.3_КП.Пр3"}));
+  EXPECT_EQ(children(kpPort(1)->Node), (QStringList{"ТС", "1_КП"}));
+  EXPECT_FALSE(ctx.config.Damaged());
+}
+
+TEST_F(Family, ACountAboveTheGroupsPresentTakesNothingFromTheNextPort) {
+  TPortKP* p = addPort(3);
+  addStation(p);
+  addStation(p, 2);
+  TPortKP* next = addPort(5);
+  addStation(next, 9);
+
+  ASSERT_TRUE(reopenPatched([](ImagePatch& img) {
+    const int port = img.groups(112).at(0);
+    img.data()[img.field(port, 20)] = 200;
+  }));
+  TPortKP* q = kpPort(0);
+  EXPECT_EQ(q->DeviceCount, 2);
+  EXPECT_EQ(q->LinkStatusList->Count, 2);
+  EXPECT_EQ(children(kpPort(1)->Node), (QStringList{"ТС", "9_КП"}));
+  EXPECT_EQ(defNames(kpPort(1)->LinkStatusList), QStringList{"5_Порт.связь_9_КП"});
+}
+
+TEST_F(Family, AGroupOfAnotherKindIsPassedOverAndTheListFollowsTheDevices) {
+  TPortKP* p = addPort(3);
+  addStation(p);
+  addStation(p, 2);
+  ASSERT_TRUE(reopenPatched([](ImagePatch& img) {
+    const int first = img.groups(206).at(0);
+    img.data()[first + 2] = 99;  // the first station's tag
+  }));
+  TPortKP* q = kpPort(0);
+  EXPECT_EQ(children(q->Node), (QStringList{"ТС", "2_КП"}));
+  EXPECT_EQ(q->DeviceCount, 1);
+  EXPECT_EQ(defNames(q->LinkStatusList), QStringList{"3_Порт.связь_2_КП"});
+}
+
+TEST_F(Family, ANewerPortIsRefusedWithItsDefaults) {
+  addStation(addPort(3));
+  ASSERT_TRUE(reopenPatched([](ImagePatch& img) {
+    const int port = img.groups(112).at(0);
+    img.data()[img.field(port, 48)] = 2;
+  }));
+  EXPECT_EQ(boxes.errors(), QStringList{QStringLiteral("Новая версия опроса КП")});
+  TPortKP* q = kpPort(0);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->Node->count(), 0);
+  EXPECT_EQ(q->Number, 2);
+}
