@@ -350,7 +350,12 @@ void TFrameParams::setColumns(std::vector<ColumnSpec> columns) {
   for (const ColumnSpec& c : columns_) titles << c.title;
   headerModel_->setColumnCount(int(columns_.size()));
   headerModel_->setHorizontalHeaderLabels(titles);
-  for (int i = 0; i + 1 < int(columns_.size()); ++i) HeaderControl1->resizeSection(i, columns_[size_t(i)].width);
+  for (int i = 0; i + 1 < int(columns_.size()); ++i) {
+    const int width = columns_[size_t(i)].width;
+    // Sections have a minimum width; one of no width is not shown at all.
+    HeaderControl1->setSectionHidden(i, width == 0);
+    if (width > 0) HeaderControl1->resizeSection(i, width);
+  }
 }
 
 void TFrameParams::showFrom(TItem& item) {
