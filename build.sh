@@ -20,6 +20,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth libcap2-bin xdotool
   qt6-translations-l10n
+  # the end-to-end test of the older list frames counts pixels of screenshots
+  imagemagick
 )
 PREFIX=${VELTO_HOME:-$HOME/.local/share/velto}
 
