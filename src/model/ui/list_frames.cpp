@@ -514,11 +514,15 @@ void TFrameParams::BeginEditName() {
   const TParams* list = Params();
   const TParam* p = list ? list->Row(CurrentRow) : nullptr;
   if (!p) return;
-  showRow(CurrentRow);
   const int left = columnSpan(ListColumn::Name).first + 4;
+  openNameEdit(left, ListBox->viewport()->width() - left, EditNameText(*p));
+}
+
+void TFrameParams::openNameEdit(int left, int width, const QString& text) {
+  showRow(CurrentRow);
   const QRect r = rowRect(CurrentRow);
-  NameEdit->setGeometry(left, r.top(), std::max(20, ListBox->viewport()->width() - left), r.height());
-  NameEdit->setText(EditNameText(*p));
+  NameEdit->setGeometry(left, r.top(), std::max(20, width), r.height());
+  NameEdit->setText(text);
   NameEdit->show();
   NameEdit->raise();
   NameEdit->setFocus(Qt::OtherFocusReason);

@@ -206,15 +206,8 @@ void TFrameParamsOld::BeginEditName() {
   const TParams* list = Params();
   const TParam* p = list ? list->Row(CurrentRow) : nullptr;
   if (!p) return;
-  showRow(CurrentRow);
   const int left = NumberWidth + 1 + (HasSettingCell(*list) ? SettingWidth : 0);
-  const QRect r = rowRect(CurrentRow);
-  NameEdit->setGeometry(left, r.top(), std::max(20, ListBox->viewport()->width() - left - 1), r.height());
-  NameEdit->setText(p->Name);
-  NameEdit->show();
-  NameEdit->raise();
-  NameEdit->setFocus(Qt::OtherFocusReason);
-  NameEdit->selectAll();
+  openNameEdit(left, ListBox->viewport()->width() - left - 1, p->Name);
 }
 
 NameCommit TFrameParamsOld::EndEditName() {

@@ -59,9 +59,9 @@ QPushButton* DialogButton(QWidget* parent, const char* objectName, const char* c
 
 // --- the calculator -----------------------------------------------------------
 
-TiCalculatorBoxes TiCalculatorBoxes::Make(QWidget* parent, const QString& caption) {
+TiCalculatorBoxes TiCalculatorBoxes::Make(QDialog* dialog, QBoxLayout* layout, const QString& caption) {
   TiCalculatorBoxes c;
-  c.Box = new QGroupBox(caption, parent);
+  c.Box = new QGroupBox(caption, dialog);
   auto* cl = new QGridLayout(c.Box);
   c.MinEdit = presetBox(c.Box, "MinEdit");
   c.MaxEdit = presetBox(c.Box, "MaxEdit");
@@ -77,6 +77,15 @@ TiCalculatorBoxes TiCalculatorBoxes::Make(QWidget* parent, const QString& captio
   cl->addWidget(c.HiEdit, 1, 3);
   c.SetupButton = button(c.Box, "SetupButton", "Установить");
   cl->addWidget(c.SetupButton, 2, 3);
+  layout->addWidget(c.Box);
+
+  auto* tpl = new QHBoxLayout;
+  c.SetTemplateButton = button(dialog, "SetTemplateButton", "Сохранить ТИ в шаблон");
+  c.GetTemplateButton = button(dialog, "GetTemplateButton", "Заполнить ТИ из шаблона");
+  c.GetTemplateButton->setEnabled(false);
+  tpl->addWidget(c.SetTemplateButton);
+  tpl->addWidget(c.GetTemplateButton);
+  layout->addLayout(tpl);
   return c;
 }
 
@@ -133,21 +142,15 @@ TEditorTI::TEditorTI(ModelContext& ctx, IniFile* settings, QWidget* parent)
   values->addRow(QStringLiteral("Группа ТИ"), GroupEdit);
   layout->addLayout(values);
 
-  calc_ = TiCalculatorBoxes::Make(this, QStringLiteral(" Вычислитель множителя и смещения "));
+  calc_ = TiCalculatorBoxes::Make(this, layout, QStringLiteral(" Вычислитель множителя и смещения "));
   MinEdit = calc_.MinEdit;
   MaxEdit = calc_.MaxEdit;
   LowEdit = calc_.LowEdit;
   HiEdit = calc_.HiEdit;
   SetupButton = calc_.SetupButton;
-  layout->addWidget(calc_.Box);
-
-  auto* tpl = new QHBoxLayout;
-  SetTemplateButton = button(this, "SetTemplateButton", "Сохранить ТИ в шаблон");
-  GetTemplateButton = button(this, "GetTemplateButton", "Заполнить ТИ из шаблона");
+  SetTemplateButton = calc_.SetTemplateButton;
+  GetTemplateButton = calc_.GetTemplateButton;
   GetTemplateButton->setEnabled(ctx_.Storage && ctx_.Storage->TiTemplateStored);
-  tpl->addWidget(SetTemplateButton);
-  tpl->addWidget(GetTemplateButton);
-  layout->addLayout(tpl);
 
   auto* bottom = new QHBoxLayout;
   GoGroupButton = button(this, "GoGroupButton", "Перейти в настройку групп");

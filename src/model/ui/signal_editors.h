@@ -8,6 +8,7 @@
 
 class Boxes;
 class IniFile;
+class QBoxLayout;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -22,8 +23,9 @@ void FillPresetCombo(QComboBox* box, const QString& text);
 // A dialog button that Enter does not press unless it is the default one.
 QPushButton* DialogButton(QWidget* parent, const char* objectName, const char* caption);
 
-// The multiplier and offset calculator that both ТИ dialogs carry: four boxes
-// with presets and "Установить" in a group box.
+// What both ТИ dialogs carry below their values: the multiplier and offset
+// calculator (four boxes with presets and "Установить" in a group box) and
+// the two template buttons.
 struct TiCalculatorBoxes {
   QGroupBox* Box = nullptr;
   QComboBox* MinEdit = nullptr;
@@ -31,8 +33,11 @@ struct TiCalculatorBoxes {
   QComboBox* LowEdit = nullptr;
   QComboBox* HiEdit = nullptr;
   QPushButton* SetupButton = nullptr;
+  QPushButton* SetTemplateButton = nullptr;
+  QPushButton* GetTemplateButton = nullptr;
 
-  static TiCalculatorBoxes Make(QWidget* parent, const QString& caption);
+  // Adds both to the dialog's layout; "Заполнить ТИ из шаблона" starts disabled.
+  static TiCalculatorBoxes Make(QDialog* dialog, QBoxLayout* layout, const QString& caption);
   // The presets of section "EditorTI" (settings may be null); they only offer values.
   void ReadPresets(IniFile* settings) const;
   // The multiplier and offset as the edits show them; on a bad input a

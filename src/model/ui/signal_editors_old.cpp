@@ -112,21 +112,14 @@ TEditorTIold::TEditorTIold(ModelContext& ctx, IniFile* settings, QWidget* parent
   values->setRowVisible(NoiseLevelEdit, false);
   layout->addLayout(values);
 
-  calc_ = TiCalculatorBoxes::Make(this, QStringLiteral(" Вычислитель веса кванта и смещения "));
+  calc_ = TiCalculatorBoxes::Make(this, layout, QStringLiteral(" Вычислитель веса кванта и смещения "));
   MinEdit = calc_.MinEdit;
   MaxEdit = calc_.MaxEdit;
   LowEdit = calc_.LowEdit;
   HiEdit = calc_.HiEdit;
   SetupButton = calc_.SetupButton;
-  layout->addWidget(calc_.Box);
-
-  auto* tpl = new QHBoxLayout;
-  SetTemplateButton = DialogButton(this, "SetTemplateButton", "Сохранить ТИ в шаблон");
-  GetTemplateButton = DialogButton(this, "GetTemplateButton", "Заполнить ТИ из шаблона");
-  GetTemplateButton->setEnabled(false);
-  tpl->addWidget(SetTemplateButton);
-  tpl->addWidget(GetTemplateButton);
-  layout->addLayout(tpl);
+  SetTemplateButton = calc_.SetTemplateButton;
+  GetTemplateButton = calc_.GetTemplateButton;
   addFoot(this, layout, BitBtn2, BitBtn1);
 
   for (QWidget* w : numberControls()) {
