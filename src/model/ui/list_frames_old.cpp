@@ -144,23 +144,17 @@ void TFrameParamsOld::ListBoxMouseDown(Qt::MouseButton button, const QPoint& pos
     clearPressed();
     return;
   }
-  setItemIndex(row);
-  if (inSettingCell(pos.x())) {
-    CurrentRow = row;
-    if (list->ListKind == pkTS)
-      editType(row);
-    else
-      editTi(row);
+  if (!inSettingCell(pos.x())) {
+    // Everywhere else the row is selected as by its name in the current frame.
+    rowPressed(row, ListColumn::Name, mods);
     return;
   }
-  // The selection acts on the whole row.
-  if (mods & Qt::ControlModifier)
-    ToggleSelected(*list, row);
-  else if (mods & Qt::ShiftModifier)
-    SelectRange(*list, row);
+  setItemIndex(row);
+  CurrentRow = row;
+  if (list->ListKind == pkTS)
+    editType(row);
   else
-    SelectRow(*list, row);
-  refreshLists();
+    editTi(row);
 }
 
 void TFrameParamsOld::ListBoxDoubleClick(const QPoint& pos) {
