@@ -21,6 +21,8 @@ PACKAGES=(
   xvfb xauth libcap2-bin xdotool
   qt6-translations-l10n
   libxml2-utils
+  # the end-to-end test of the older list frames counts pixels of screenshots
+  imagemagick
 )
 PREFIX=${VELTO_HOME:-$HOME/.local/share/velto}
 

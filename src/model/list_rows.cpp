@@ -45,8 +45,8 @@ bool ListAllowsLiveValues(const TParams& list) {
   return list.ListMode == lmOwn && (k == pkTS || k == pkTI || k == pkTII || k == pkMTS);
 }
 
-QString ValueText(const TParam& p, int kind) {
-  if (kind == pkTI || kind == pkTII) return QLatin1Char(' ') + FormatGeneral(p.FloatValue(), 7);
+QString ValueText(const TParam& p, int kind, int floatDigits) {
+  if (kind == pkTI || kind == pkTII) return QLatin1Char(' ') + FormatGeneral(p.FloatValue(), floatDigits);
   return QLatin1Char(' ') + QString::number(p.IntValue());
 }
 
@@ -200,12 +200,49 @@ QString EditNameText(const TParam& p) { return p.ShortName(); }
 NameCommit CommitName(TParams& list, int row, const QString& text) {
   TParam* p = list.Row(row);
   if (!p || text.isEmpty()) return NameCommit::Empty;
-  const QString full =
-      cp1251::storable(p->Group.isEmpty() ? text : p->Group + QLatin1Char('.') + text, TItem::MaxName);
+  return CommitWholeName(list, row, p->Group.isEmpty() ? text : p->Group + QLatin1Char('.') + text);
+}
+
+NameCommit CommitWholeName(TParams& list, int row, const QString& text) {
+  TParam* p = list.Row(row);
+  if (!p) return NameCommit::Unchanged;
+  const QString full = cp1251::storable(text, TItem::MaxName);
   if (full == p->Name) return NameCommit::Unchanged;
   TStorage* storage = list.ctx().Storage.get();
   p->Name = storage ? UniqueSignalName(*storage, list.ListKind, full) : full;
   TParams::BuildGroup(*p);
   if (storage) storage->Rebuild();
   return NameCommit::Renamed;
+}
+
+std::vector<ColumnSpec> OldListColumns(int mode) {
+  return {col(ListColumn::Number, " №", 50), col(ListColumn::Address, "Адрес", mode == lmReference ? 50 : 0),
+          col(ListColumn::Name, "Имя параметра", 200)};
+}
+
+bool HasSettingCell(const TParams& list) {
+  return list.ListMode == lmOwn && (list.ListKind == pkTS || list.ListKind == pkTI);
+}
+
+SettingIcon SettingIconOf(const TParams& list, int row, bool twoPositionAllowed) {
+  const TParam* p = list.Row(row);
+  if (!p || !HasSettingCell(list)) return SettingIcon::None;
+  if (list.ListKind == pkTI) return p->Gain > 0 ? SettingIcon::Scaled : SettingIcon::Plain;
+  if (!twoPositionAllowed) return SettingIcon::None;
+  if (p->Position == 1) return SettingIcon::PairStart;
+  if (p->Position == 2) return SettingIcon::PairSecond;
+  // The icon tells whether a click may open the type dialog.
+  return CanChooseType(list, row) ? SettingIcon::Plain : SettingIcon::CannotPair;
+}
+
+void RelinkRowsToStorage(TParams& list) {
+  if (list.NeedsBinding || (list.ListKind != pkTS && list.ListKind != pkTI)) return;
+  TStorage* s = list.ctx().Storage.get();
+  for (int i = 0; i < list.Count; ++i) {
+    TParam*& p = list.Items[size_t(i)];
+    if (!p) continue;
+    int index = -1;
+    if (s) index = list.ListMode == lmReference ? s->RelinkAndIndex(list.ListKind, p) : s->IndexOfParam(list.ListKind, p);
+    list.StorageIndex[size_t(i)] = int16_t(index);
+  }
 }

@@ -29,8 +29,8 @@ bool ListAllowsLiveValues(const TParams& list);
 // The text of a cell (the Type column has icons only, so no text).
 QString CellText(const TParams& list, int row, ListColumn column);
 // The live value of a signal as the name cell shows it: a blank, then an
-// integer (ТС, МТС) or a float with 7 significant digits (ТИ, ТИИ).
-QString ValueText(const TParam& p, int kind);
+// integer (ТС, МТС) or a float with floatDigits significant digits (ТИ, ТИИ).
+QString ValueText(const TParam& p, int kind, int floatDigits = 7);
 
 enum class NameColour { Black, Blue, Grey };
 NameColour NameColourOf(const TParam& p);
@@ -70,5 +70,31 @@ enum class NameCommit { Empty, Unchanged, Renamed };
 // The end of a name edit on a row: the entered short name goes behind the
 // row's group, made unique, and the storage is rebuilt.
 NameCommit CommitName(TParams& list, int row, const QString& text);
+// The same for a whole name, as the older frames enter it: cut to 64
+// characters; an empty name is taken like any other.
+NameCommit CommitWholeName(TParams& list, int row, const QString& text);
 // What the name edit starts with.
 QString EditNameText(const TParam& p);
+
+// --- The older list frames (firmware 1.x) ---------------------------------------
+
+// Their header: " №", "Адрес" (0 wide unless the list is a reference list) and "Имя параметра".
+std::vector<ColumnSpec> OldListColumns(int mode);
+
+// Own ТС and ТИ lists have a setting cell with one icon.
+bool HasSettingCell(const TParams& list);
+enum class SettingIcon {
+  None,        // ТС without two-position ТС
+  CannotPair,  // a single ТС that cannot start a pair
+  Plain,       // a single ТС that may start a pair; a ТИ without scaling
+  PairStart,
+  PairSecond,
+  Scaled,      // a ТИ with a positive multiplier
+};
+SettingIcon SettingIconOf(const TParams& list, int row, bool twoPositionAllowed);
+
+// Storage positions of the rows of a ТС or ТИ list as the older frames take
+// them: a reference row whose signal the storage no longer lists moves onto
+// the storage signal of the same name. Own rows are only looked up: their
+// signals belong to the list.
+void RelinkRowsToStorage(TParams& list);

@@ -284,3 +284,118 @@ TEST_F(Rows, UniqueNamesEndEvenWhenEveryCandidateIsTaken) {
   EXPECT_EQ(UniqueSignalName(st, pkTS, QStringLiteral("X")), QStringLiteral("X_повтор10"));
   EXPECT_EQ(UniqueSignalName(st, pkTS, QStringLiteral("Y_повтор4")), QStringLiteral("Y"));
 }
+
+// --- the older frames (firmware 1.x) ---------------------------------------------
+
+TEST_F(Rows, OlderFramesHaveThreeHeaderSections) {
+  for (int mode : {int(lmOwn), int(lmReference)}) {
+    const std::vector<ColumnSpec> cols = OldListColumns(mode);
+    EXPECT_EQ(ids(cols), (std::vector<ListColumn>{ListColumn::Number, ListColumn::Address, ListColumn::Name}));
+    EXPECT_EQ(cols[0].width, 50);
+    EXPECT_EQ(cols[1].title, QStringLiteral("Адрес"));
+    EXPECT_EQ(cols[1].width, mode == lmReference ? 50 : 0);
+    EXPECT_EQ(cols[2].width, 200);
+  }
+  // Live values of a ТИ in the older frames: the float in up to 15 digits.
+  TTI t;
+  t.Value = std::bit_cast<uint32_t>(0.1f);
+  EXPECT_EQ(ValueText(t, pkTI, 15), QStringLiteral(" 0.100000001490116"));
+}
+
+TEST_F(Rows, SettingIconsOfPairRowsAndMeasurements) {
+  using I = SettingIcon;
+  // Rows 0..7: a single before a pair (1, 2), a free single, a single before
+  // a pair (5, 6), the last row.
+  const uint8_t positions[] = {0, 1, 2, 0, 0, 1, 2, 0};
+  for (int i = 0; i < 8; ++i) ts->Items[size_t(i)]->Position = positions[i];
+  const I withPairs[] = {I::CannotPair, I::PairStart, I::PairSecond, I::Plain, I::CannotPair, I::PairStart, I::PairSecond,
+                         I::CannotPair};
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(SettingIconOf(*ts, i, true), withPairs[i]) << i;
+    EXPECT_EQ(SettingIconOf(*ts, i, false), I::None) << i;
+  }
+  ts->Items[3]->Locked = true;  // a locked row keeps its type
+  EXPECT_EQ(SettingIconOf(*ts, 3, true), I::CannotPair);
+
+  TParams* ti = board->own.add(ctx, board->Node, pkTI, 3, QStringLiteral("1_Плата"));
+  ti->Items[1]->Gain = 0.5f;
+  ti->Items[2]->Gain = -2;
+  EXPECT_EQ(SettingIconOf(*ti, 0, false), I::Plain);
+  EXPECT_EQ(SettingIconOf(*ti, 1, false), I::Scaled);
+  EXPECT_EQ(SettingIconOf(*ti, 2, true), I::Plain);
+  EXPECT_TRUE(HasSettingCell(*ti));
+
+  // No setting cell in other kinds or in reference lists.
+  TParams* tu = board->own.add(ctx, board->Node, pkTU, 2, QStringLiteral("1_Плата"));
+  EXPECT_FALSE(HasSettingCell(*tu));
+  EXPECT_EQ(SettingIconOf(*tu, 0, true), I::None);
+  ts->ListMode = lmReference;
+  EXPECT_FALSE(HasSettingCell(*ts));
+  EXPECT_EQ(SettingIconOf(*ts, 1, true), I::None);
+  ts->ListMode = lmOwn;
+}
+
+TEST_F(Rows, WholeNamesOfTheOlderFramesStayUnique) {
+  st.Rebuild();
+  const QString longName = QString(70, QChar(u'Ж'));
+  struct Step {
+    int row;
+    QString typed;
+    NameCommit result;
+    QString name;
+  };
+  const Step steps[] = {
+      {0, "Насос", NameCommit::Renamed, "Насос"},  // the whole name: no group in front
+      {1, "Насос", NameCommit::Renamed, "Насос_повтор1"},
+      {2, "Клапан_повтор7", NameCommit::Renamed, "Клапан"},  // the base is free
+      {3, "Клапан_повтор7", NameCommit::Renamed, "Клапан_повтор1"},
+      {2, "Клапан", NameCommit::Unchanged, "Клапан"},
+      {4, "", NameCommit::Renamed, ""},  // an empty name is taken like any other
+      {5, longName, NameCommit::Renamed, longName.left(64)},
+      {6, longName, NameCommit::Renamed, longName.left(56) + "_повтор1"},  // the suffix fits in 64
+      {7, "2_Порт.Узел.Х", NameCommit::Renamed, "2_Порт.Узел.Х"},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(CommitWholeName(*ts, s.row, s.typed), s.result) << s.typed.toStdString();
+    EXPECT_EQ(name(s.row), s.name) << s.typed.toStdString();
+  }
+  EXPECT_EQ(ts->Items[0]->Group, QString());
+  EXPECT_EQ(ts->Items[7]->Group, QStringLiteral("2_Порт.Узел"));
+  // The storage was rebuilt and lists the new names.
+  EXPECT_EQ(st.FindByName(pkTS, QStringLiteral("Клапан_повтор1")), ts->Items[3]);
+}
+
+TEST_F(Rows, OlderFramesMoveOnlyLostReferenceRowsOntoTheStorageSignalOfTheirName) {
+  ListPort* port = top.port();
+  TParams* ref = port->addRef(pkTS);
+  st.Rebuild();
+  // Row 0 refers to a storage signal; row 1 to a signal the storage no longer
+  // lists, named like storage signal 3; row 2 to a lost one of no known name.
+  ref->Items[0] = st.AcquireByIndex(pkTS, 1);
+  ref->Items[1] = NewParamOfKind(pkTS);
+  ref->Items[1]->Name = name(3);
+  ref->Items[2] = NewParamOfKind(pkTS);
+  ref->Items[2]->Name = QStringLiteral("нет такого");
+  ref->Count = 3;
+  RelinkRowsToStorage(*ref);
+  EXPECT_EQ(ref->Items[0], ts->Items[1]);
+  EXPECT_EQ(ref->Items[1], ts->Items[3]);
+  EXPECT_EQ(ts->Items[3]->RefCount, 2u);
+  EXPECT_EQ(ref->Items[2]->Name, QStringLiteral("нет такого"));
+  EXPECT_EQ(std::vector<int16_t>(ref->StorageIndex.begin(), ref->StorageIndex.begin() + 3),
+            (std::vector<int16_t>{1, 3, -1}));
+
+  // An own list whose signals the storage does not list yet keeps them, even
+  // where a storage signal has the same name.
+  ListBoard* later = top.board();
+  TParams* own = later->own.add(ctx, later->Node, pkTS, 2, QStringLiteral("1_Плата"));
+  TParam* mine = own->Items[0];
+  ASSERT_EQ(mine->Name, name(0));
+  RelinkRowsToStorage(*own);
+  EXPECT_EQ(own->Items[0], mine);
+  EXPECT_EQ(mine->RefCount, 1u);
+  EXPECT_EQ(own->StorageIndex[0], -1);
+  st.Rebuild();
+  RelinkRowsToStorage(*own);
+  EXPECT_EQ(own->StorageIndex[1], 9);
+}

@@ -6,6 +6,7 @@
 #include "model/storage.h"
 #include "model/tigroups.h"
 #include "model/tree.h"
+#include "model/ui/list_frames_old.h"
 #include "model/ui/signal_editors.h"
 
 #include <QApplication>
@@ -33,12 +34,8 @@ namespace {
 
 const char* const SignalsMime = "application/x-velto-signals";
 
-const QColor Silver(192, 192, 192);
 const QColor FreeGrey(224, 224, 224);
-const QColor LightGrey(212, 208, 200);
-const QColor Navy(0, 0, 128);
 const QColor SeparatorGrey(128, 128, 128);
-const QColor TextGrey(128, 128, 128);
 const QColor CaptionGreen(0, 128, 0);
 const QColor CaptionRed(255, 0, 0);
 
@@ -73,16 +70,6 @@ private:
   bool* busy_;
 };
 
-void drawSeparator(QPainter& p, const QRect& cell) {
-  const int x = cell.right();
-  p.setPen(Qt::white);
-  p.drawLine(x - 2, cell.top(), x - 2, cell.bottom());
-  p.setPen(SeparatorGrey);
-  p.drawLine(x - 1, cell.top(), x - 1, cell.bottom());
-  p.setPen(Qt::white);
-  p.drawLine(x, cell.top(), x, cell.bottom());
-}
-
 // The type column's icons: one box for a single-position ТС, two joined boxes for a pair.
 void drawSingleIcon(QPainter& p, int x, int y) {
   p.setPen(QColor(0, 0, 160));
@@ -99,6 +86,25 @@ void drawPairIcon(QPainter& p, int x, int y) {
   p.setBrush(Qt::NoBrush);
 }
 
+}  // namespace
+
+namespace listpaint {
+
+const QColor Silver(192, 192, 192);
+const QColor LightGrey(212, 208, 200);
+const QColor Navy(0, 0, 128);
+const QColor TextGrey(128, 128, 128);
+
+void drawSeparator(QPainter& p, const QRect& cell) {
+  const int x = cell.right();
+  p.setPen(Qt::white);
+  p.drawLine(x - 2, cell.top(), x - 2, cell.bottom());
+  p.setPen(SeparatorGrey);
+  p.drawLine(x - 1, cell.top(), x - 1, cell.bottom());
+  p.setPen(Qt::white);
+  p.drawLine(x, cell.top(), x, cell.bottom());
+}
+
 void drawMarkIcon(QPainter& p, int x, int y) {
   const QPoint tri[] = {QPoint(x + 1, y + 3), QPoint(x + 8, y + 8), QPoint(x + 1, y + 13)};
   p.setPen(Qt::NoPen);
@@ -107,7 +113,20 @@ void drawMarkIcon(QPainter& p, int x, int y) {
   p.setBrush(Qt::NoBrush);
 }
 
-}  // namespace
+QColor nameInk(const TParam* p, bool selected) {
+  if (selected) return Qt::white;
+  if (!p) return Qt::black;
+  switch (NameColourOf(*p)) {
+    case NameColour::Grey: return TextGrey;
+    case NameColour::Blue: return Qt::blue;
+    case NameColour::Black: break;
+  }
+  return Qt::black;
+}
+
+}  // namespace listpaint
+
+using namespace listpaint;
 
 // --- waits ---------------------------------------------------------------------------
 
@@ -215,95 +234,7 @@ void TParamListBox::resizeEvent(QResizeEvent* e) {
 void TParamListBox::paintEvent(QPaintEvent* e) {
   QPainter p(viewport());
   p.fillRect(e->rect(), Qt::white);
-  TParams* list = frame_.Params();
-  if (!list) return;
-  ModelContext& ctx = frame_.ctx();
-  const int width = viewport()->width();
-  const int top = topRow();
-  const int first = std::max(top, top + e->rect().top() / RowHeight);
-  const int last = std::min(list->Count - 1, top + e->rect().bottom() / RowHeight);
-  const bool storage = list->ListMode == lmStorage;
-  const bool live = frame_.ValueCheckBox->isChecked() && !frame_.ValueCheckBox->isHidden();
-  const int valueWidth = live ? frame_.ValueCheckBox->width() : 0;
-
-  struct Span {
-    ListColumn column;
-    int left, right;
-  };
-  std::vector<Span> spans;
-  for (const ColumnSpec& c : frame_.columns()) {
-    const auto [l, r] = frame_.columnSpan(c.column);
-    if (r > l) spans.push_back({c.column, l, r});
-  }
-
-  for (int row = first; row <= last; ++row) {
-    const int y = (row - top) * RowHeight;
-    const TParam* sig = list->Row(row);
-    for (const Span& s : spans) {
-      const QRect cell(s.left, y, s.right - s.left, RowHeight);
-      const QRect text = cell.adjusted(2, 0, -3, 0);
-      switch (s.column) {
-        case ListColumn::Number: {
-          const bool free = frame_.shadesFree() && sig && !frame_.heldByCurrent(sig->Name);
-          p.fillRect(cell, free ? FreeGrey : Silver);
-          p.setPen(Qt::black);
-          p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, CellText(*list, row, s.column));
-          break;
-        }
-        case ListColumn::Address: {
-          p.fillRect(cell, LightGrey);
-          int tx = text.left();
-          if (list->RowFlags[size_t(row)] & 1) {
-            drawMarkIcon(p, tx, y);
-            tx += 10;
-          }
-          p.setPen(Qt::black);
-          p.drawText(QRect(tx, y, text.right() - tx, RowHeight), Qt::AlignVCenter | Qt::AlignLeft,
-                     CellText(*list, row, s.column));
-          break;
-        }
-        case ListColumn::Type: {
-          p.fillRect(cell, Qt::white);
-          if (ctx.TwoPosTSAllowed) {
-            const TypeIcon icon = TypeIconOf(*list, row);
-            if (icon != TypeIcon::None) drawSingleIcon(p, text.left() + 2, y);
-            if (icon == TypeIcon::Pair) drawPairIcon(p, text.left() + 16, y);
-          }
-          break;
-        }
-        case ListColumn::Name: {
-          const bool selected = sig && sig->Selected;
-          p.fillRect(cell, selected ? Navy : QColor(Qt::white));
-          QColor ink = Qt::black;
-          if (selected)
-            ink = Qt::white;
-          else if (sig)
-            ink = NameColourOf(*sig) == NameColour::Grey   ? TextGrey
-                  : NameColourOf(*sig) == NameColour::Blue ? QColor(Qt::blue)
-                                                           : QColor(Qt::black);
-          p.setPen(ink);
-          QRect nameRect = text;
-          if (live) nameRect.setRight(std::max(nameRect.left(), width - valueWidth - 1));
-          p.drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeft, CellText(*list, row, s.column));
-          if (live && sig) {
-            const QRect valueRect(width - valueWidth, y, valueWidth, RowHeight);
-            p.drawText(valueRect, Qt::AlignVCenter | Qt::AlignLeft, ValueText(*sig, list->ListKind));
-          }
-          if (row == frame_.itemIndex() && hasFocus()) {
-            p.setPen(QPen(selected ? Qt::white : Qt::black, 1, Qt::DotLine));
-            p.drawRect(cell.adjusted(0, 0, -4, -1));
-          }
-          break;
-        }
-        default:
-          p.fillRect(cell, Qt::white);
-          p.setPen(Qt::black);
-          p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, CellText(*list, row, s.column));
-          break;
-      }
-      if (s.column != ListColumn::Name || !storage) drawSeparator(p, cell);
-    }
-  }
+  frame_.ListBoxDrawItems(p, e->rect());
 }
 
 void TParamListBox::mousePressEvent(QMouseEvent* e) {
@@ -311,12 +242,7 @@ void TParamListBox::mousePressEvent(QMouseEvent* e) {
   const QPoint pos = e->position().toPoint();
   pressPos_ = pos;
   pressed_ = e->button() == Qt::LeftButton;
-  const int row = rowAt(pos);
-  if (e->button() != Qt::LeftButton || row < 0) {
-    frame_.clearPressed();
-    return;
-  }
-  frame_.rowPressed(row, frame_.columnAt(pos.x()), e->modifiers());
+  frame_.ListBoxMouseDown(e->button(), pos, e->modifiers());
 }
 
 void TParamListBox::mouseMoveEvent(QMouseEvent* e) {
@@ -329,9 +255,7 @@ void TParamListBox::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void TParamListBox::mouseDoubleClickEvent(QMouseEvent* e) {
-  const QPoint pos = e->position().toPoint();
-  const int row = rowAt(pos);
-  if (e->button() == Qt::LeftButton && row >= 0) frame_.rowDoubleClicked(row, frame_.columnAt(pos.x()));
+  if (e->button() == Qt::LeftButton) frame_.ListBoxDoubleClick(e->position().toPoint());
 }
 
 TFrameParams* SignalDragSource(const QDropEvent* e) {
@@ -450,13 +374,20 @@ TFrameParams::~TFrameParams() {
 
 TParams* TFrameParams::Params() const { return static_cast<TParams*>(item()); }
 
-void TFrameParams::addColumns(const TParams& list) {
-  columns_ = ListColumns(list.ListKind, list.ListMode);
+void TFrameParams::addColumns(const TParams& list) { setColumns(ListColumns(list.ListKind, list.ListMode)); }
+
+void TFrameParams::setColumns(std::vector<ColumnSpec> columns) {
+  columns_ = std::move(columns);
   QStringList titles;
   for (const ColumnSpec& c : columns_) titles << c.title;
   headerModel_->setColumnCount(int(columns_.size()));
   headerModel_->setHorizontalHeaderLabels(titles);
-  for (int i = 0; i + 1 < int(columns_.size()); ++i) HeaderControl1->resizeSection(i, columns_[size_t(i)].width);
+  for (int i = 0; i + 1 < int(columns_.size()); ++i) {
+    const int width = columns_[size_t(i)].width;
+    // Sections have a minimum width; one of no width is not shown at all.
+    HeaderControl1->setSectionHidden(i, width == 0);
+    if (width > 0) HeaderControl1->resizeSection(i, width);
+  }
 }
 
 void TFrameParams::showFrom(TItem& item) {
@@ -513,6 +444,15 @@ void TFrameParams::setItemIndex(int row) {
   ListBox->viewport()->update();
 }
 
+void TFrameParams::showRow(int row) {
+  const int top = ListBox->topRow();
+  const int visible = ListBox->visibleRows();
+  if (row < top)
+    ListBox->setTopRow(row);
+  else if (row >= top + visible)
+    ListBox->setTopRow(row - visible + 1);
+}
+
 QRect TFrameParams::rowRect(int row) const {
   return QRect(0, (row - ListBox->topRow()) * TParamListBox::RowHeight, ListBox->viewport()->width(),
                TParamListBox::RowHeight);
@@ -523,6 +463,20 @@ void TFrameParams::refreshLists() {
     s->RefreshLists();
   else
     ListBox->viewport()->update();
+}
+
+void TFrameParams::ListBoxMouseDown(Qt::MouseButton button, const QPoint& pos, Qt::KeyboardModifiers mods) {
+  const int row = ListBox->rowAt(pos);
+  if (button != Qt::LeftButton || row < 0) {
+    clearPressed();
+    return;
+  }
+  rowPressed(row, columnAt(pos.x()), mods);
+}
+
+void TFrameParams::ListBoxDoubleClick(const QPoint& pos) {
+  const int row = ListBox->rowAt(pos);
+  if (row >= 0) rowDoubleClicked(row, columnAt(pos.x()));
 }
 
 void TFrameParams::clearPressed() {
@@ -605,11 +559,15 @@ void TFrameParams::BeginEditName() {
   const TParams* list = Params();
   const TParam* p = list ? list->Row(CurrentRow) : nullptr;
   if (!p) return;
-  ListBox->scrollToRow(CurrentRow);
   const int left = columnSpan(ListColumn::Name).first + 4;
+  openNameEdit(left, ListBox->viewport()->width() - left, EditNameText(*p));
+}
+
+void TFrameParams::openNameEdit(int left, int width, const QString& text) {
+  showRow(CurrentRow);
   const QRect r = rowRect(CurrentRow);
-  NameEdit->setGeometry(left, r.top(), std::max(20, ListBox->viewport()->width() - left), r.height());
-  NameEdit->setText(EditNameText(*p));
+  NameEdit->setGeometry(left, r.top(), std::max(20, width), r.height());
+  NameEdit->setText(text);
   NameEdit->show();
   NameEdit->raise();
   NameEdit->setFocus(Qt::OtherFocusReason);
@@ -624,12 +582,21 @@ NameCommit TFrameParams::EndEditName() {
     result = CommitName(*list, CurrentRow, NameEdit->text());
     if (result == NameCommit::Empty) return result;  // nothing taken; the edit stays open
   }
-  ending_ = true;
+  closeNameEdit();
+  return result;
+}
+
+void TFrameParams::closeNameEdit() {
+  ending_ = true;  // hiding the edit moves the focus: that must not commit again
   NameEdit->clear();
   NameEdit->hide();
   ending_ = false;
   ListBox->viewport()->update();
-  return result;
+}
+
+void TFrameParams::runWaiting(const std::function<void()>& wait) {
+  WaitGuard guard(this);
+  wait();
 }
 
 void TFrameParams::openTypeChoice(int row) {
@@ -890,6 +857,91 @@ void TFrameParams::resizeEvent(QResizeEvent* e) {
   ListBox->viewport()->update();
 }
 
+void TFrameParams::ListBoxDrawItems(QPainter& p, const QRect& area) {
+  TParams* list = Params();
+  if (!list) return;
+  constexpr int RowHeight = TParamListBox::RowHeight;
+  const int width = ListBox->viewport()->width();
+  const int top = ListBox->topRow();
+  const int first = std::max(top, top + area.top() / RowHeight);
+  const int last = std::min(list->Count - 1, top + area.bottom() / RowHeight);
+  const bool storage = list->ListMode == lmStorage;
+  const bool live = ValueCheckBox->isChecked() && !ValueCheckBox->isHidden();
+  const int valueWidth = live ? ValueCheckBox->width() : 0;
+
+  struct Span {
+    ListColumn column;
+    int left, right;
+  };
+  std::vector<Span> spans;
+  for (const ColumnSpec& c : columns_) {
+    const auto [l, r] = columnSpan(c.column);
+    if (r > l) spans.push_back({c.column, l, r});
+  }
+
+  for (int row = first; row <= last; ++row) {
+    const int y = (row - top) * RowHeight;
+    const TParam* sig = list->Row(row);
+    for (const Span& s : spans) {
+      const QRect cell(s.left, y, s.right - s.left, RowHeight);
+      const QRect text = cell.adjusted(2, 0, -3, 0);
+      switch (s.column) {
+        case ListColumn::Number: {
+          const bool free = shadeFree_ && sig && !heldByCurrent(sig->Name);
+          p.fillRect(cell, free ? FreeGrey : Silver);
+          p.setPen(Qt::black);
+          p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, CellText(*list, row, s.column));
+          break;
+        }
+        case ListColumn::Address: {
+          p.fillRect(cell, LightGrey);
+          int tx = text.left();
+          if (list->RowFlags[size_t(row)] & 1) {
+            drawMarkIcon(p, tx, y);
+            tx += 10;
+          }
+          p.setPen(Qt::black);
+          p.drawText(QRect(tx, y, text.right() - tx, RowHeight), Qt::AlignVCenter | Qt::AlignLeft,
+                     CellText(*list, row, s.column));
+          break;
+        }
+        case ListColumn::Type: {
+          p.fillRect(cell, Qt::white);
+          if (ctx().TwoPosTSAllowed) {
+            const TypeIcon icon = TypeIconOf(*list, row);
+            if (icon != TypeIcon::None) drawSingleIcon(p, text.left() + 2, y);
+            if (icon == TypeIcon::Pair) drawPairIcon(p, text.left() + 16, y);
+          }
+          break;
+        }
+        case ListColumn::Name: {
+          const bool selected = sig && sig->Selected;
+          p.fillRect(cell, selected ? Navy : QColor(Qt::white));
+          p.setPen(nameInk(sig, selected));
+          QRect nameRect = text;
+          if (live) nameRect.setRight(std::max(nameRect.left(), width - valueWidth - 1));
+          p.drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeft, CellText(*list, row, s.column));
+          if (live && sig) {
+            const QRect valueRect(width - valueWidth, y, valueWidth, RowHeight);
+            p.drawText(valueRect, Qt::AlignVCenter | Qt::AlignLeft, ValueText(*sig, list->ListKind));
+          }
+          if (row == itemIndex_ && ListBox->hasFocus()) {
+            p.setPen(QPen(selected ? Qt::white : Qt::black, 1, Qt::DotLine));
+            p.drawRect(cell.adjusted(0, 0, -4, -1));
+          }
+          break;
+        }
+        default:
+          p.fillRect(cell, Qt::white);
+          p.setPen(Qt::black);
+          p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, CellText(*list, row, s.column));
+          break;
+      }
+      if (s.column != ListColumn::Name || !storage) drawSeparator(p, cell);
+    }
+  }
+}
+
 // --- registration -------------------------------------------------------------------------
 
 void RegisterListFrames(FrameRegistry& frames, const ListFrameServices& services) {
@@ -900,4 +952,5 @@ void RegisterListFrames(FrameRegistry& frames, const ListFrameServices& services
       return list ? new TFrameParams(parent, cls, *list, services) : nullptr;
     });
   }
+  RegisterOldListFrames(frames, services);
 }

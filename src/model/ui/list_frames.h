@@ -16,6 +16,7 @@
 #include "model/ui/editor_frame.h"
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QSet>
 #include <functional>
 #include <memory>
@@ -27,9 +28,12 @@ class QDropEvent;
 class QHeaderView;
 class QLineEdit;
 class QListWidget;
+class QPainter;
 class QStandardItemModel;
 class QTimer;
 class TEditorTI;
+class TEditorTIold;
+class TEditorTS;
 class TEditorTU;
 class TFrameParams;
 class TParams;
@@ -47,13 +51,30 @@ struct ListFrameServices {
   bool* controllerBusy = nullptr;
   TEditorTI* editorTI = nullptr;
   TEditorTU* editorTU = nullptr;
+  // The dialogs of the older frames (firmware 1.x).
+  TEditorTS* editorTS = nullptr;
+  TEditorTIold* editorTIold = nullptr;
 };
 
-// "TFrameTS", "TFrameTU", "TFrameTI", "TFrameTII", "TFrameTR", "TFrameMTS".
+// "TFrameTS", "TFrameTU", "TFrameTI", "TFrameTII", "TFrameTR", "TFrameMTS",
+// and the older frames "TFrameTSold", "TFrameTUold", "TFrameTIold", "TFrameTRold".
 void RegisterListFrames(FrameRegistry& frames, const ListFrameServices& services);
 
 // The frame a drag of signals comes from, or nullptr for any other drag.
 TFrameParams* SignalDragSource(const QDropEvent* event);
+// What the frames of both generations draw with.
+namespace listpaint {
+extern const QColor Silver;
+extern const QColor LightGrey;
+extern const QColor Navy;
+extern const QColor TextGrey;
+// The white, grey and white lines that close a cell.
+void drawSeparator(QPainter& p, const QRect& cell);
+// The mark of an upstream row in the address cell.
+void drawMarkIcon(QPainter& p, int x, int y);
+// The ink of a row's name: white when selected, else by NameColourOf.
+QColor nameInk(const TParam* p, bool selected);
+}  // namespace listpaint
 
 // The rows: a virtual list box of 16-pixel rows that draws only what is visible.
 class TParamListBox : public QAbstractScrollArea {
@@ -126,6 +147,12 @@ public:
   int itemIndex() const { return itemIndex_; }
   void setItemIndex(int row);
 
+  // What the list box hands on: painting the rows within `area` of its
+  // viewport, a press and a double click there.
+  virtual void ListBoxDrawItems(QPainter& painter, const QRect& area);
+  virtual void ListBoxMouseDown(Qt::MouseButton button, const QPoint& pos, Qt::KeyboardModifiers modifiers);
+  virtual void ListBoxDoubleClick(const QPoint& pos);
+
   // A press of the left button on a row, in a column, with modifiers held.
   void rowPressed(int row, ListColumn column, Qt::KeyboardModifiers modifiers);
   // A press elsewhere, or with another button: the selection goes.
@@ -161,19 +188,32 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
-private:
   // Counts the waits in progress; a deletion asked for meanwhile comes after.
   class WaitGuard;
   friend class WaitGuard;
-  void addColumns(const TParams& list);
+  const ListFrameServices& services() const { return services_; }
+  // Puts the header's sections; the last one takes the rest of the width.
+  void setColumns(std::vector<ColumnSpec> columns);
   void refreshLists();
+  QRect rowRect(int row) const;
+  // Scrolls the row into view.
+  void showRow(int row);
+  // Shows the name edit over CurrentRow (scrolled into view) from `left` on, holding `text`.
+  void openNameEdit(int left, int width, const QString& text);
+  // Hides the name edit without committing it again.
+  void closeNameEdit();
+  // Runs something that waits with events running (a modal dialog); a
+  // deletion of the frame asked for meanwhile comes after it.
+  void runWaiting(const std::function<void()>& wait);
+
+private:
+  void addColumns(const TParams& list);
   void openTypeChoice(int row);
   void openGroupChoice(int row);
   void editTi(int row);
   void editTu(int row);
   void updateCaption();
   void stopLiveView();
-  QRect rowRect(int row) const;
 
   ListFrameServices services_;
   QStandardItemModel* headerModel_ = nullptr;

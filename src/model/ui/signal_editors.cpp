@@ -39,10 +39,7 @@ QComboBox* presetBox(QWidget* parent, const char* name) {
 }
 
 QPushButton* button(QWidget* parent, const char* name, const char* caption) {
-  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setAutoDefault(false);
-  return b;
+  return DialogButton(parent, name, caption);
 }
 
 }  // namespace
@@ -51,6 +48,75 @@ void FillPresetCombo(QComboBox* box, const QString& text) {
   const QString delims = QStringLiteral(";");
   const int n = WordCount(text, delims);
   for (int i = 1; i <= n; ++i) box->addItem(ExtractWord(i, text, delims));
+}
+
+QPushButton* DialogButton(QWidget* parent, const char* objectName, const char* caption) {
+  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+  b->setObjectName(QString::fromLatin1(objectName));
+  b->setAutoDefault(false);
+  return b;
+}
+
+// --- the calculator -----------------------------------------------------------
+
+TiCalculatorBoxes TiCalculatorBoxes::Make(QDialog* dialog, QBoxLayout* layout, const QString& caption) {
+  TiCalculatorBoxes c;
+  c.Box = new QGroupBox(caption, dialog);
+  auto* cl = new QGridLayout(c.Box);
+  c.MinEdit = presetBox(c.Box, "MinEdit");
+  c.MaxEdit = presetBox(c.Box, "MaxEdit");
+  c.LowEdit = presetBox(c.Box, "LowEdit");
+  c.HiEdit = presetBox(c.Box, "HiEdit");
+  cl->addWidget(new QLabel(QStringLiteral("Минимум квантов"), c.Box), 0, 0);
+  cl->addWidget(c.MinEdit, 0, 1);
+  cl->addWidget(new QLabel(QStringLiteral("Максимум квантов"), c.Box), 1, 0);
+  cl->addWidget(c.MaxEdit, 1, 1);
+  cl->addWidget(new QLabel(QStringLiteral("Нижний предел"), c.Box), 0, 2);
+  cl->addWidget(c.LowEdit, 0, 3);
+  cl->addWidget(new QLabel(QStringLiteral("Верхний предел"), c.Box), 1, 2);
+  cl->addWidget(c.HiEdit, 1, 3);
+  c.SetupButton = button(c.Box, "SetupButton", "Установить");
+  cl->addWidget(c.SetupButton, 2, 3);
+  layout->addWidget(c.Box);
+
+  auto* tpl = new QHBoxLayout;
+  c.SetTemplateButton = button(dialog, "SetTemplateButton", "Сохранить ТИ в шаблон");
+  c.GetTemplateButton = button(dialog, "GetTemplateButton", "Заполнить ТИ из шаблона");
+  c.GetTemplateButton->setEnabled(false);
+  tpl->addWidget(c.SetTemplateButton);
+  tpl->addWidget(c.GetTemplateButton);
+  layout->addLayout(tpl);
+  return c;
+}
+
+void TiCalculatorBoxes::ReadPresets(IniFile* settings) const {
+  if (!settings) return;
+  const QString section = QStringLiteral("EditorTI");
+  const std::pair<const char*, QComboBox*> keys[] = {
+      {"Минимум квантов", MinEdit}, {"Максимум квантов", MaxEdit}, {"Нижний предел", LowEdit}, {"Верхний предел", HiEdit}};
+  for (const auto& [key, box] : keys) {
+    const QString text = box->currentText();
+    FillPresetCombo(box, settings->readString(section, QString::fromUtf8(key)));
+    box->setEditText(text);  // the presets only offer values
+  }
+}
+
+std::optional<std::pair<QString, QString>> TiCalculatorBoxes::Calculate(Boxes& boxes) const {
+  const TiCalcResult r = TiCalculate(MinEdit->currentText(), MaxEdit->currentText(), LowEdit->currentText(),
+                                     HiEdit->currentText());
+  switch (r.status) {
+    case TiCalcResult::SameRange:
+      boxes.ShowError(QStringLiteral("Ошибка. Минимум и максимум квантов должны быть разными."));
+      return std::nullopt;
+    case TiCalcResult::NotANumber: {
+      boxes.ShowError(QStringLiteral("Ошибка значения!"));
+      QComboBox* inputs[] = {MinEdit, MaxEdit, LowEdit, HiEdit};
+      inputs[r.badInput]->setFocus();
+      return std::nullopt;
+    }
+    case TiCalcResult::Ok: break;
+  }
+  return std::make_pair(r.gain, r.offset);
 }
 
 // --- TEditorTI ------------------------------------------------------------------
@@ -76,31 +142,15 @@ TEditorTI::TEditorTI(ModelContext& ctx, IniFile* settings, QWidget* parent)
   values->addRow(QStringLiteral("Группа ТИ"), GroupEdit);
   layout->addLayout(values);
 
-  auto* calc = new QGroupBox(QStringLiteral(" Вычислитель множителя и смещения "), this);
-  auto* cl = new QGridLayout(calc);
-  MinEdit = presetBox(calc, "MinEdit");
-  MaxEdit = presetBox(calc, "MaxEdit");
-  LowEdit = presetBox(calc, "LowEdit");
-  HiEdit = presetBox(calc, "HiEdit");
-  cl->addWidget(new QLabel(QStringLiteral("Минимум квантов"), calc), 0, 0);
-  cl->addWidget(MinEdit, 0, 1);
-  cl->addWidget(new QLabel(QStringLiteral("Максимум квантов"), calc), 1, 0);
-  cl->addWidget(MaxEdit, 1, 1);
-  cl->addWidget(new QLabel(QStringLiteral("Нижний предел"), calc), 0, 2);
-  cl->addWidget(LowEdit, 0, 3);
-  cl->addWidget(new QLabel(QStringLiteral("Верхний предел"), calc), 1, 2);
-  cl->addWidget(HiEdit, 1, 3);
-  SetupButton = button(calc, "SetupButton", "Установить");
-  cl->addWidget(SetupButton, 2, 3);
-  layout->addWidget(calc);
-
-  auto* tpl = new QHBoxLayout;
-  SetTemplateButton = button(this, "SetTemplateButton", "Сохранить ТИ в шаблон");
-  GetTemplateButton = button(this, "GetTemplateButton", "Заполнить ТИ из шаблона");
+  calc_ = TiCalculatorBoxes::Make(this, layout, QStringLiteral(" Вычислитель множителя и смещения "));
+  MinEdit = calc_.MinEdit;
+  MaxEdit = calc_.MaxEdit;
+  LowEdit = calc_.LowEdit;
+  HiEdit = calc_.HiEdit;
+  SetupButton = calc_.SetupButton;
+  SetTemplateButton = calc_.SetTemplateButton;
+  GetTemplateButton = calc_.GetTemplateButton;
   GetTemplateButton->setEnabled(ctx_.Storage && ctx_.Storage->TiTemplateStored);
-  tpl->addWidget(SetTemplateButton);
-  tpl->addWidget(GetTemplateButton);
-  layout->addLayout(tpl);
 
   auto* bottom = new QHBoxLayout;
   GoGroupButton = button(this, "GoGroupButton", "Перейти в настройку групп");
@@ -127,15 +177,7 @@ TEditorTI::TEditorTI(ModelContext& ctx, IniFile* settings, QWidget* parent)
 void TEditorTI::readPresets() {
   if (presetsRead_) return;
   presetsRead_ = true;
-  if (!settings_) return;
-  const QString section = QStringLiteral("EditorTI");
-  const std::pair<const char*, QComboBox*> keys[] = {
-      {"Минимум квантов", MinEdit}, {"Максимум квантов", MaxEdit}, {"Нижний предел", LowEdit}, {"Верхний предел", HiEdit}};
-  for (const auto& [key, box] : keys) {
-    const QString text = box->currentText();
-    FillPresetCombo(box, settings_->readString(section, QString::fromUtf8(key)));
-    box->setEditText(text);  // the presets only offer values
-  }
+  calc_.ReadPresets(settings_);
 }
 
 int TEditorTI::ExecuteEditorTI(TParam& signal) {
@@ -211,22 +253,9 @@ bool TEditorTI::eventFilter(QObject* watched, QEvent* event) {
 
 void TEditorTI::SetupButtonClick() {
   BitBtn2->setFocus();
-  const TiCalcResult r = TiCalculate(MinEdit->currentText(), MaxEdit->currentText(), LowEdit->currentText(),
-                                     HiEdit->currentText());
-  switch (r.status) {
-    case TiCalcResult::SameRange:
-      ctx_.boxes.ShowError(QStringLiteral("Ошибка. Минимум и максимум квантов должны быть разными."));
-      return;
-    case TiCalcResult::NotANumber: {
-      ctx_.boxes.ShowError(QStringLiteral("Ошибка значения!"));
-      QComboBox* boxes[] = {MinEdit, MaxEdit, LowEdit, HiEdit};
-      boxes[r.badInput]->setFocus();
-      return;
-    }
-    case TiCalcResult::Ok:
-      GainEdit->setText(r.gain);
-      OffsetEdit->setText(r.offset);
-      return;
+  if (const auto r = calc_.Calculate(ctx_.boxes)) {
+    GainEdit->setText(r->first);
+    OffsetEdit->setText(r->second);
   }
 }
 

@@ -3,9 +3,14 @@
 // calculator boxes, the template and the presets stay as the user left them.
 
 #include <QDialog>
+#include <optional>
+#include <utility>
 
+class Boxes;
 class IniFile;
+class QBoxLayout;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -14,6 +19,31 @@ struct ModelContext;
 
 // Fills a drop-down list with the words of `text` between ";" (empty words skipped).
 void FillPresetCombo(QComboBox* box, const QString& text);
+
+// A dialog button that Enter does not press unless it is the default one.
+QPushButton* DialogButton(QWidget* parent, const char* objectName, const char* caption);
+
+// What both ТИ dialogs carry below their values: the multiplier and offset
+// calculator (four boxes with presets and "Установить" in a group box) and
+// the two template buttons.
+struct TiCalculatorBoxes {
+  QGroupBox* Box = nullptr;
+  QComboBox* MinEdit = nullptr;
+  QComboBox* MaxEdit = nullptr;
+  QComboBox* LowEdit = nullptr;
+  QComboBox* HiEdit = nullptr;
+  QPushButton* SetupButton = nullptr;
+  QPushButton* SetTemplateButton = nullptr;
+  QPushButton* GetTemplateButton = nullptr;
+
+  // Adds both to the dialog's layout; "Заполнить ТИ из шаблона" starts disabled.
+  static TiCalculatorBoxes Make(QDialog* dialog, QBoxLayout* layout, const QString& caption);
+  // The presets of section "EditorTI" (settings may be null); they only offer values.
+  void ReadPresets(IniFile* settings) const;
+  // The multiplier and offset as the edits show them; on a bad input a
+  // message, the focus in the bad box, and nothing.
+  std::optional<std::pair<QString, QString>> Calculate(Boxes& boxes) const;
+};
 
 class TEditorTI : public QDialog {
   Q_OBJECT
@@ -62,6 +92,7 @@ private:
 
   ModelContext& ctx_;
   IniFile* settings_;
+  TiCalculatorBoxes calc_;
   bool presetsRead_ = false;
   bool checking_ = false;
 };

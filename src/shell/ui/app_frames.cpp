@@ -4,6 +4,7 @@
 #include "model/ui/editor_frame.h"
 #include "model/ui/list_frames.h"
 #include "model/ui/signal_editors.h"
+#include "model/ui/signal_editors_old.h"
 #include "model/ui/storage_panel.h"
 #include "ports/ui/port_frames.h"
 #include "shell/app_context.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-// The ТИ and ТУ dialogs are made once and kept, so their inputs persist
+// The signal dialogs are made once and kept, so their inputs persist
 // within the run; the window owns them.
 template <typename Editor, typename... Args>
 Editor* persistentEditor(QWidget* window, const char* name, Args&&... args) {
@@ -31,6 +32,8 @@ ListFrameServices listServices(const AppFrameServices& s) {
   l.controllerBusy = &s.app.ControllerBusy;
   l.editorTI = persistentEditor<TEditorTI>(s.window, "EditorTI", s.app.model, &s.app.settings);
   l.editorTU = persistentEditor<TEditorTU>(s.window, "EditorTU", s.app.model);
+  l.editorTS = persistentEditor<TEditorTS>(s.window, "EditorTS", s.app.model);
+  l.editorTIold = persistentEditor<TEditorTIold>(s.window, "EditorTIold", s.app.model, &s.app.settings);
   return l;
 }
 

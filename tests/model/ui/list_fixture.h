@@ -1,6 +1,6 @@
 #pragma once
-// A model with a board of own lists, a port with reference lists, the two
-// signal editors and list frames opened the way the tree opens them.
+// A model with a board of own lists, a port with reference lists, the signal
+// editors and list frames opened the way the tree opens them.
 
 #include "model/context.h"
 #include "model/list_items.h"
@@ -9,6 +9,7 @@
 #include "model/tigroups.h"
 #include "model/ui/list_frames.h"
 #include "model/ui/signal_editors.h"
+#include "model/ui/signal_editors_old.h"
 #include "support/recording_boxes.h"
 
 #include <QTest>
@@ -50,10 +51,12 @@ protected:
   TParams* ref = port->addRef(pkTS);
   TEditorTI editorTI{ctx, nullptr};
   TEditorTU editorTU{ctx};
+  TEditorTS editorTS{ctx};
+  TEditorTIold editorTIold{ctx, nullptr};
   std::vector<TreeNode*> selectedNodes;
   bool controllerBusy = false;
-  ListFrameServices services{ctx, nullptr, [this](TreeNode* n) { selectedNodes.push_back(n); }, &controllerBusy,
-                             &editorTI, &editorTU};
+  ListFrameServices services{ctx,       nullptr,   [this](TreeNode* n) { selectedNodes.push_back(n); },
+                             &controllerBusy, &editorTI, &editorTU, &editorTS, &editorTIold};
   std::unique_ptr<TFrameParams> frame;
 
   // Opens the list's frame as the current frame, as a selection does.

@@ -1,6 +1,7 @@
 #include "app_fixture.h"
 #include "model/ui/boxes_dialogs.h"
 #include "model/ui/signal_editors.h"
+#include "model/ui/signal_editors_old.h"
 #include "platform/codec.h"
 #include "platform/inifile.h"
 #include "shell/ui/controller_frame.h"
@@ -417,7 +418,9 @@ TEST_F(MainWindowTest, F1InEveryRealDialogOpensItsTopic) {
   showActive();
   auto* editorTI = form->findChild<TEditorTI*>(QStringLiteral("EditorTI"));
   auto* editorTU = form->findChild<TEditorTU*>(QStringLiteral("EditorTU"));
-  ASSERT_TRUE(editorTI && editorTU);
+  auto* editorTS = form->findChild<TEditorTS*>(QStringLiteral("EditorTS"));
+  auto* editorTIold = form->findChild<TEditorTIold*>(QStringLiteral("EditorTIold"));
+  ASSERT_TRUE(editorTI && editorTU && editorTS && editorTIold);
   struct Case {
     const char* dialog;
     std::function<void()> open;
@@ -428,6 +431,8 @@ TEST_F(MainWindowTest, F1InEveryRealDialogOpensItsTopic) {
       {"PasswordForm", [this] { form->PasswordButton->click(); }, 37},
       {"EditorTI", [editorTI] { editorTI->exec(); }, 35},
       {"EditorTU", [editorTU] { editorTU->exec(); }, 61},
+      {"EditorTS", [editorTS] { editorTS->exec(); }, 43},
+      {"EditorTIold", [editorTIold] { editorTIold->exec(); }, 35},
   };
   app->tree.SelectNode(proc());  // a frame with a topic of its own is open behind them
   const QString chm = folder.file(QStringLiteral("Velto.chm"));

@@ -1,4 +1,6 @@
+#include "model/params.h"
 #include "model/ui/editor_frame.h"
+#include "model/ui/list_frames_old.h"
 #include "shell/ui/controller_frame.h"
 #include "shell/ui/shell_frames.h"
 #include "shell/ui/treeframe_widget.h"
@@ -153,6 +155,28 @@ TEST_F(TreeWidgetTest, GatingActsOnComponentsByName) {
   frame.SelectNode(proc());
   ASSERT_NE(widget.currentFrameWidget(), nullptr);
   EXPECT_TRUE(widget.currentFrameWidget()->component(QStringLiteral("TableTI"))->isHidden());
+}
+
+// Firmware 1.x shows ТС, ТИ, ТР and ТУ lists in the older frames; ТИИ and МТС keep theirs.
+TEST_F(TreeWidgetTest, FirmwareOneShowsTheOlderListFrames) {
+  RegisterListFrames(frames, ListFrameServices{ctx, nullptr, {}});
+  std::vector<TreeNode*> lists;
+  for (int kind = pkTS; kind <= pkMTS; ++kind) {
+    lists.push_back(ctx.tree.addChild(proc()->firstChild()));
+    TParams::Create(kind, ctx, lists.back())->SetCount(3, QStringLiteral("x"));
+  }
+  for (int major : {1, 2}) {
+    ctx.Ident.Major = uint8_t(major);
+    for (int kind = pkTS; kind <= pkMTS; ++kind) {
+      frame.SelectNode(lists[size_t(kind - 1)]);
+      TEditorFrame* f = widget.currentFrameWidget();
+      ASSERT_NE(f, nullptr);
+      const bool older = major == 1 && kind != pkTII && kind != pkMTS;
+      EXPECT_EQ(f->frameClass(), QString::fromLatin1(ParamKindOf(kind)->FrameClass) + (older ? "old" : ""));
+      EXPECT_EQ(dynamic_cast<TFrameParamsOld*>(f) != nullptr, older) << major << "." << kind;
+      EXPECT_EQ(ctx.CurrentFrame, static_cast<IEditorFrame*>(f));
+    }
+  }
 }
 
 // A signal list may take the tree's width for the storage panel; the next

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The real program under a virtual X display opens a configuration of a
+# controller with firmware 1.x (type 21, firmware 1.3) with F3 and shows the
+# discrete-input board's ТС list in the older list frame: its rows have the
+# grey setting cell behind the number, which no other frame of an own ТС list
+# draws. The window's pixels are counted in screenshots.
+#   e2e_old_lists.sh <path of the velto binary> <path of velto_newcfg>
+set -euo pipefail
+
+if [ "${1:-}" != --inside ]; then
+  bin=$(readlink -f "$1")
+  newcfg=$(readlink -f "$2")
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  mkdir -p "$work/prog" "$work/cfg" "$work/run"
+  chmod 700 "$work/run"
+  cp "$bin" "$work/prog/velto"
+  printf '[Link]\r\nMode=1\r\nDestIP=127.0.0.1\r\n[Progs]\r\nDirConf=%s/cfg/\r\n' "$work" >"$work/prog/Velto.ini"
+  XDG_RUNTIME_DIR=$work/run "$newcfg" --type 21 "$work/cfg/pm.cfg"
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside "$work"
+  exit $?
+fi
+
+work=$2
+export XDG_RUNTIME_DIR=$work/run
+export QT_QPA_PLATFORM=xcb
+fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && sed 's/^/  velto: /' "$work/log" >&2; exit 1; }
+
+cd "$work/prog"
+./velto >"$work/log" 2>&1 &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+
+# Pixels of the window in the colour of the older frame's setting cell.
+setting_cell_pixels() {
+  import -window "$main" png:- 2>/dev/null |
+    convert png:- -fill black +opaque 'rgb(212,208,200)' -fill white -opaque 'rgb(212,208,200)' \
+      -format '%[fx:round(mean*w*h)]' info:
+}
+# Prints the count once it reaches $1, within $2 seconds.
+wait_for_pixels() {
+  local want=$1 end=$((SECONDS + $2)) n=0
+  while [ $SECONDS -lt $end ]; do
+    dismiss_boxes
+    n=$(setting_cell_pixels) || n=0
+    if [ "$n" -ge "$want" ]; then echo "$n"; return 0; fi
+    sleep 0.2
+  done
+  echo "$n"
+  return 1
+}
+
+main=$(wait_for 20 xdotool search --onlyvisible --name '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.1$') ||
+  fail "the main window did not appear"
+xdotool windowfocus --sync "$main"
+before=$(setting_cell_pixels)
+[ "$before" = 0 ] || fail "$before pixels of the setting cell's colour before any list is shown"
+
+xdotool key F3
+dialog=$(wait_for 10 xdotool search --onlyvisible --name '^Открыть$') || fail "F3 did not ask for a file"
+xdotool windowfocus --sync "$dialog"
+sleep 0.3
+xdotool type --delay 20 "pm.cfg"
+xdotool key Return
+for _ in $(seq 100); do
+  xdotool search --onlyvisible --name '^Открыть$' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+[ -s "$work/errors" ] && fail "opening the configuration was refused"
+
+# Into the tree (its empty part at the bottom), then to the board's ТС list:
+# root, ..., "Узел сигнализации", "COM_0.1 RS232", "COM_0.2 RS485".
+xdotool windowfocus --sync "$main"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove --window "$main" 40 $((HEIGHT - 20)) click 1
+xdotool key Home End Up Up Right Down
+
+# Eight rows of 16 pixels, each setting cell at least 15 pixels wide.
+rows=8
+n=$(wait_for_pixels $((rows * 16 * 15)) 10) || fail "no older ТС frame: $n pixels of its setting cells"
+[ -s "$work/errors" ] && fail "the program reported an error"
+
+xdotool windowfocus --sync "$main"
+xdotool key alt+x
+for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; dismiss_boxes; sleep 0.1; done
+kill -0 $pid 2>/dev/null && fail "Alt+X did not close the program"
+echo "the firmware-1.x configuration shows its ТС list in the older frame ($n setting-cell pixels)"

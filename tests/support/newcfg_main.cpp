@@ -1,0 +1,61 @@
+// velto_newcfg: writes the configuration that a new configuration of a
+// controller type gives, as the configurator saves it, so that end-to-end
+// tests can open a file of a type the program does not start with.
+//
+//   velto_newcfg --type 21 OUT.cfg
+//
+// Exit codes: 0 written, 1 the configurator reported an error, 2 bad arguments.
+
+#include "shell/app_context.h"
+#include "shell/controller.h"
+#include "shell/main_commands.h"
+#include "shell/models.h"
+#include "support/recording_boxes.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+
+namespace {
+
+class OneAnswer : public IFileDialogs {
+public:
+  explicit OneAnswer(QString path) : path_(std::move(path)) {}
+  QString run(FileDialogId, const QString&) override { return path_; }
+
+private:
+  QString path_;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QCoreApplication application(argc, argv);
+  QCommandLineParser args;
+  args.addOption({QStringLiteral("type"), QStringLiteral("Controller type."), QStringLiteral("type")});
+  args.addPositionalArgument(QStringLiteral("out"), QStringLiteral("The configuration file to write."));
+  args.process(application);
+  bool ok = false;
+  const int type = args.value(QStringLiteral("type")).toInt(&ok);
+  if (!ok || !models::Supported(uint8_t(type)) || args.positionalArguments().size() != 1) {
+    std::fprintf(stderr, "velto_newcfg: --type must be a supported type and one output file is needed\n");
+    return 2;
+  }
+  const QString out = QFileInfo(args.positionalArguments().front()).absoluteFilePath();
+
+  RecordingBoxes boxes;
+  AppContext app(&boxes, QFileInfo(out).absolutePath() + QLatin1Char('/'));
+  InitApp(app);
+  // What choosing the type in the controller frame does.
+  TController* c = app.tree.Controller();
+  c->SetControllerType(uint8_t(type));
+  c->LoadModelIdentity();
+  c->ApplyModel();
+  OneAnswer dialogs(out);
+  MainCommands commands(app, dialogs);
+  const bool written = commands.Save_asClick();
+  for (const QString& e : boxes.errors()) std::fprintf(stderr, "velto_newcfg: %s\n", e.toLocal8Bit().constData());
+  return written && boxes.errors().isEmpty() ? 0 : 1;
+}
