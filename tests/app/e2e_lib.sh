@@ -77,3 +77,35 @@ wait_for() {
   done
   return 1
 }
+
+fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && sed 's/^/  velto: /' "$work/log" >&2; exit 1; }
+
+# The program's own folder ($work/prog: the binary beside its "Velto.ini",
+# as installed) and a configuration folder ($work/cfg). The second argument
+# holds "Velto.ini" lines (CR LF) to put before the link and folder settings.
+prepare_program() {  # <binary> [ini lines]
+  mkdir -p "$work/prog" "$work/cfg"
+  cp "$1" "$work/prog/velto"
+  printf '%b[Link]\r\nMode=1\r\nDestIP=127.0.0.1\r\n[Progs]\r\nDirConf=%s/cfg/\r\n' "${2:-}" "$work" \
+    >"$work/prog/Velto.ini"
+}
+
+# Starts the program in its folder: $pid, its output in $work/log.
+start_program() {
+  cd "$work/prog"
+  ./velto >"$work/log" 2>&1 &
+  pid=$!
+  cleanups+=('kill "$pid" 2>/dev/null')
+}
+
+# Polls until the command prints nothing, for at most $1 seconds.
+wait_gone() {
+  local end=$((SECONDS + $1)) out
+  shift
+  while [ $SECONDS -lt $end ]; do
+    out=$("$@" 2>/dev/null | head -n 1) || true
+    [ -z "$out" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}

@@ -8,45 +8,16 @@
 #   e2e_local_ports.sh <path of the velto binary>
 set -euo pipefail
 
-if [ "${1:-}" != --inside ]; then
-  bin=$(readlink -f "$1")
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-  mkdir -p "$work/prog" "$work/cfg" "$work/run"
-  chmod 700 "$work/run"
-  cp "$bin" "$work/prog/velto"
-  # A window of known size at the screen's corner: the frames' rows lie where the script looks for them.
-  printf '[Form]\r\nTop=0\r\nLeft=0\r\nHeight=900\r\nWidth=1200\r\n[Link]\r\nMode=1\r\nDestIP=127.0.0.1\r\n[Progs]\r\nDirConf=%s/cfg/\r\n' \
-    "$work" >"$work/prog/Velto.ini"
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside "$work"
-  exit $?
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
-work=$2
-lib=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/e2e_lib.sh
-export XDG_RUNTIME_DIR=$work/run
-export QT_QPA_PLATFORM=xcb
-fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && sed 's/^/  velto: /' "$work/log" >&2; exit 1; }
-
-cd "$work/prog"
-./velto >"$work/log" 2>&1 &
-pid=$!
-trap 'kill $pid 2>/dev/null || true' EXIT
-
-source "$lib"
+start_scratch
+# A window of known size at the screen's corner: the frames' rows lie where the script looks for them.
+prepare_program "$(readlink -f "$1")" '[Form]\r\nTop=0\r\nLeft=0\r\nHeight=900\r\nWidth=1200\r\n'
+start_display
+start_program
 
 # Popups (the port menu, the address picker) are the program's other windows.
 popup() { xdotool search --onlyvisible --classname '^velto$' | grep -vx "$main"; }
-# Polls until the command prints nothing, for at most $1 seconds.
-wait_gone() {
-  local end=$((SECONDS + $1)) out; shift
-  while [ $SECONDS -lt $end ]; do
-    out=$("$@" 2>/dev/null | head -n 1) || true
-    [ -z "$out" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 main=$(wait_for 20 xdotool search --onlyvisible --name '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.1$') ||
   fail "the main window did not appear"

@@ -7,31 +7,13 @@
 #   e2e_old_lists.sh <path of the velto binary> <path of velto_newcfg>
 set -euo pipefail
 
-if [ "${1:-}" != --inside ]; then
-  bin=$(readlink -f "$1")
-  newcfg=$(readlink -f "$2")
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-  mkdir -p "$work/prog" "$work/cfg" "$work/run"
-  chmod 700 "$work/run"
-  cp "$bin" "$work/prog/velto"
-  printf '[Link]\r\nMode=1\r\nDestIP=127.0.0.1\r\n[Progs]\r\nDirConf=%s/cfg/\r\n' "$work" >"$work/prog/Velto.ini"
-  XDG_RUNTIME_DIR=$work/run "$newcfg" --type 21 "$work/cfg/pm.cfg"
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside "$work"
-  exit $?
-fi
-
-work=$2
-export XDG_RUNTIME_DIR=$work/run
-export QT_QPA_PLATFORM=xcb
-fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && sed 's/^/  velto: /' "$work/log" >&2; exit 1; }
-
-cd "$work/prog"
-./velto >"$work/log" 2>&1 &
-pid=$!
-trap 'kill $pid 2>/dev/null || true' EXIT
-
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+
+start_scratch
+prepare_program "$(readlink -f "$1")"
+"$(readlink -f "$2")" --type 21 "$work/cfg/pm.cfg"
+start_display
+start_program
 
 # Pixels of the window in the colour of the older frame's setting cell.
 setting_cell_pixels() {

@@ -7,20 +7,10 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
-bin=$(readlink -f "$1")
 start_scratch
-mkdir -p "$work/prog" "$work/cfg"
-# The program's folder is the one its binary lies in.
-cp "$bin" "$work/prog/velto"
-printf '[Link]\r\nMode=1\r\nDestIP=127.0.0.1\r\n[Progs]\r\nDirConf=%s/cfg/\r\n' "$work" >"$work/prog/Velto.ini"
+prepare_program "$(readlink -f "$1")"
 start_display
-
-fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && sed 's/^/  velto: /' "$work/log" >&2; exit 1; }
-
-cd "$work/prog"
-./velto >"$work/log" 2>&1 &
-pid=$!
-cleanups+=('kill "$pid" 2>/dev/null')
+start_program
 
 main=$(wait_for 20 xdotool search --onlyvisible --name '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.1$') ||
   fail "the main window did not appear"

@@ -7,33 +7,13 @@
 #   e2e_workstation.sh <path of the velto binary>
 set -euo pipefail
 
-if [ "${1:-}" != --inside ]; then
-  bin=$(readlink -f "$1")
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-  mkdir -p "$work/prog" "$work/cfg" "$work/run"
-  chmod 700 "$work/run"
-  # The program's folder is the one its binary lies in.
-  cp "$bin" "$work/prog/velto"
-  printf '[Link]\r\nMode=1\r\nDestIP=127.0.0.1\r\n[Progs]\r\nDirConf=%s/cfg/\r\n' "$work" >"$work/prog/Velto.ini"
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside "$work"
-  exit $?
-fi
-
-work=$2
-lib=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/e2e_lib.sh
-export XDG_RUNTIME_DIR=$work/run
-# Tests elsewhere run offscreen; this one needs the X display.
-export QT_QPA_PLATFORM=xcb
-fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && sed 's/^/  velto: /' "$work/log" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 command -v xmllint >/dev/null || fail "xmllint is not installed (Debian package libxml2-utils)"
 
-cd "$work/prog"
-./velto >"$work/log" 2>&1 &
-pid=$!
-trap 'kill $pid 2>/dev/null || true' EXIT
-
-source "$lib"
+start_scratch
+prepare_program "$(readlink -f "$1")"
+start_display
+start_program
 window() { xdotool search --onlyvisible --name "$1"; }
 gone() { window "$1" >/dev/null 2>&1 || echo gone; }
 # A popup menu is a window of the program without a title of its own.
