@@ -15,13 +15,16 @@ void TConfig::StartWrite(int pos, int limit) {
   limit_ = std::clamp(limit, 0, ImageBuffer::Capacity);
   end_ = limit_;
   overflow_ = damaged_ = false;
+  loading_ = false;
 }
 
 void TConfig::StartRead(int pos, int end) {
   Pos = GroupStart = pos;
   end_ = std::clamp(end, 0, ImageBuffer::Capacity);
   limit_ = 0;
-  overflow_ = damaged_ = skipped_ = false;
+  overflow_ = damaged_ = skipped_ = budgetReported_ = false;
+  loading_ = true;
+  signalsLeft_ = MaxLoadedSignals;
 }
 
 bool TConfig::room(int bytes) {
@@ -202,4 +205,18 @@ void TConfig::ReportSkipped(const QString& text) {
   const bool first = !skipped_;
   skipped_ = true;
   boxes_.ShowError(first && !SkipNotice.isEmpty() ? text + QStringLiteral("\r\n") + SkipNotice : text);
+}
+
+bool TConfig::TakeLoadedSignal() {
+  if (!loading_) return true;
+  if (signalsLeft_ > 0) {
+    --signalsLeft_;
+    return true;
+  }
+  if (!budgetReported_) {
+    budgetReported_ = true;
+    ReportSkipped(QStringLiteral("Записи конфигурации повреждены: сигналов больше, чем может храниться в файле, "
+                                 "лишние не загружены."));
+  }
+  return false;
 }

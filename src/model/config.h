@@ -53,6 +53,16 @@ public:
   // file name); empty when it does nothing.
   QString SkipNotice;
 
+  // Signals a load may still create. No saved configuration comes near this
+  // many (every own signal stores its 65-byte name in an image of 1 MiB), so
+  // only damaged counts reach it: they must not make the program allocate
+  // without end. StartRead opens the budget, EndRead and StartWrite lift it.
+  static constexpr int MaxLoadedSignals = 6 * 8192;
+  // True while the budget holds one more signal (always outside a load); the
+  // first refusal is reported as a skipped part.
+  bool TakeLoadedSignal();
+  void EndRead() { loading_ = false; }
+
   void BeginGroup(uint16_t tag);
   void WriteField(uint16_t tag, uint32_t size, const void* data);
   // Patches the length of the group whose header is at start to reach Pos.
@@ -104,4 +114,7 @@ private:
   bool overflow_ = false;
   bool damaged_ = false;
   bool skipped_ = false;
+  bool loading_ = false;
+  bool budgetReported_ = false;
+  int signalsLeft_ = 0;
 };

@@ -178,6 +178,7 @@ bool ParseImage(ModelContext& ctx, IConfigurationRoot& root, int bytesRead, cons
   root.SetDefaults();
   root.ResetForType(b[TypeOffset]);
   root.LoadConfig();
+  ctx.config.EndRead();
   if (ctx.config.Damaged())
     ctx.boxes.ShowError(QStringLiteral("Записи конфигурации повреждены: часть настроек не загружена."));
   ctx.boxes.Beep();

@@ -192,9 +192,16 @@ void TParams::SetCount(int n, const QString& prefix) {
     fitRows();
   }
   Items.reserve(size_t(Count));
+  TConfig& cfg = ctx().config;
   for (int i = 0; i < Count; ++i) {
     TParam*& p = Items[size_t(i)];
     if (!p) {
+      // A damaged count met while loading ends the list here.
+      if (!cfg.TakeLoadedSignal()) {
+        Count = i;
+        fitRows();
+        break;
+      }
       p = CreateParam();
       p->OwnerList = this;
     }

@@ -1,6 +1,7 @@
 #include "model/context.h"
 #include "model/params.h"
 #include "model/storage.h"
+#include "support/recording_boxes.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -245,4 +246,30 @@ TEST_F(Lists, OldLayoutIsChosenByTheIdentity) {
     id.Major = c.major;
     EXPECT_EQ(UsesOldListLayout(id), c.old) << int(c.type) << "/" << int(c.major);
   }
+}
+
+// A damaged image may give counts that, summed over its lists, ask for far
+// more signals than any saved configuration holds: the load creates no more
+// than the budget allows, says so once, and counts as read in part.
+TEST(LoadedSignals, ALoadCreatesNoMoreThanItsBudgetAndSaysSoOnce) {
+  RecordingBoxes driver;
+  ModelContext ctx{&driver};
+  std::vector<std::unique_ptr<TParams>> lists;
+  ctx.config.StartRead(0, 0);
+  const int full = TConfig::MaxLoadedSignals / TParams::MaxCount;
+  for (int i = 0; i < full + 2; ++i) {
+    lists.emplace_back(TParams::Create(pkTS, ctx, nullptr));
+    lists.back()->SetCount(TParams::MaxCount, QStringLiteral("P"));
+  }
+  for (int i = 0; i < full; ++i) EXPECT_EQ(lists[size_t(i)]->Count, TParams::MaxCount) << i;
+  EXPECT_EQ(lists[size_t(full)]->Count, 0);
+  EXPECT_EQ(lists[size_t(full + 1)]->Count, 0);
+  EXPECT_TRUE(ctx.config.Skipped());
+  ASSERT_EQ(driver.errors().size(), 1);
+  EXPECT_TRUE(driver.errors()[0].startsWith(QStringLiteral("Записи конфигурации повреждены"))) << driver.errors()[0].toStdString();
+
+  // Outside a load the user's own lists are not bounded by it.
+  ctx.config.EndRead();
+  lists.back()->SetCount(5, QStringLiteral("P"));
+  EXPECT_EQ(lists.back()->Count, 5);
 }
