@@ -1,6 +1,8 @@
 #include "platform/codec.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 TEST(Codec, CyrillicRoundTripsThroughCodePage1251) {
   const QString text = QStringLiteral("Порт ТС №5 Ёж ё");
@@ -38,10 +40,40 @@ TEST(Codec, ShortStringHasLengthByteAndZeroedTail) {
   EXPECT_EQ(cp1251::readShortString(buf), QStringLiteral("ТС1"));
 }
 
-TEST(Codec, ShortStringWithOversizedLengthByteIsClampedToCapacity) {
-  uint8_t buf[17] = {200, 'a', 'b'};
-  EXPECT_EQ(cp1251::readShortString(buf, 16).size(), 16);
+struct StoredShortString {
+  const char* what;
+  uint8_t length;     // the length byte as stored
+  const char* bytes;  // the character bytes; the rest of the field is zero
+  int capacity;
+  QString read;
+};
+
+class ShortStringRead : public ::testing::TestWithParam<StoredShortString> {};
+
+// A damaged length byte never yields more than the field holds, nor the zero tail as text.
+TEST_P(ShortStringRead, LengthIsClampedToTheFieldAndTheTextEndsAtTheFirstZero) {
+  const StoredShortString& c = GetParam();
+  std::vector<uint8_t> field(size_t(c.capacity) + 1, 0);
+  field[0] = c.length;
+  std::memcpy(field.data() + 1, c.bytes, std::min<size_t>(std::strlen(c.bytes), size_t(c.capacity)));
+  const QString text = cp1251::readShortString(field.data(), c.capacity);
+  EXPECT_EQ(text, c.read);
+  uint8_t back[256];
+  cp1251::writeShortString(back, text, c.capacity);
+  EXPECT_EQ(back[0], c.read.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ShortStringRead,
+    ::testing::Values(
+        StoredShortString{"Exact", 3, "\xd2\xd1\x31", 64, QStringLiteral("ТС1")},
+        StoredShortString{"Length255InA65ByteField", 255, "\xc4\xe2\xe5\xf0\xfc \xf8\xea\xe0\xf4\xe0", 64,
+                          QStringLiteral("Дверь шкафа")},
+        StoredShortString{"LengthBeyondAFullField", 200, "abcdefghijklmnopqrstuvwxyz", 16,
+                          QStringLiteral("abcdefghijklmnop")},
+        StoredShortString{"ZeroInsideTheLength", 5, "ab", 64, QStringLiteral("ab")},
+        StoredShortString{"Empty", 0, "abc", 64, QString()}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Codec, EveryByteRoundTripsThroughItsCharacter) {
   for (int b = 0; b < 256; ++b) {
