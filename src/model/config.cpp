@@ -41,17 +41,22 @@ void TConfig::BeginGroup(uint16_t tag) {
   Pos += HeaderSize;
 }
 
-void TConfig::WriteField(uint16_t tag, uint32_t size, const void* data) {
+uint8_t* TConfig::PlaceField(uint16_t tag, uint32_t size) {
   if (size > uint32_t(ImageBuffer::Capacity) || !room(HeaderSize + int(size))) {
     overflow_ = true;
-    return;
+    return nullptr;
   }
   uint8_t* p = image_.data() + Pos;
   PutU16(p, FieldMarker);
   PutU16(p + 2, tag);
   PutU32(p + 4, size + HeaderSize);
-  if (size) std::memcpy(p + HeaderSize, data, size);
   Pos += HeaderSize + int(size);
+  return p + HeaderSize;
+}
+
+void TConfig::WriteField(uint16_t tag, uint32_t size, const void* data) {
+  uint8_t* p = PlaceField(tag, size);
+  if (p && size) std::memcpy(p, data, size);
 }
 
 void TConfig::EndGroup(int start) {
@@ -68,12 +73,22 @@ bool TConfig::recordAt(int pos, uint16_t& marker, uint16_t& tag, uint32_t& lengt
   return true;
 }
 
+bool TConfig::foreignRecord(uint16_t marker, uint16_t tag, uint32_t length) {
+  if (marker == GroupMarker || marker == FieldMarker) return false;
+  // Zero bytes are the padding behind the last record, not damage.
+  if (marker != 0 || tag != 0 || length != 0) damaged_ = true;
+  return true;
+}
+
 int TConfig::fieldPayload(uint16_t tag, uint32_t& size) {
   int p = Pos;
   uint16_t marker, t;
   uint32_t len;
   while (recordAt(p, marker, t, len)) {
-    if (marker != FieldMarker) return -1;
+    if (marker != FieldMarker) {
+      foreignRecord(marker, t, len);
+      return -1;
+    }
     if (len < uint32_t(HeaderSize) || len > uint32_t(end_ - p)) {
       damaged_ = true;
       return -1;
@@ -107,7 +122,7 @@ int TConfig::PeekGroup() {
   uint32_t len;
   while (recordAt(p, marker, t, len)) {
     if (marker == GroupMarker) return t;
-    if (marker != FieldMarker) return 0;
+    if (foreignRecord(marker, t, len)) return 0;
     if (len < uint32_t(HeaderSize) || len > uint32_t(end_ - p)) {
       damaged_ = true;
       return 0;
@@ -133,6 +148,7 @@ int TConfig::NextGroup() {
       return -1;
     }
     if (len < uint32_t(HeaderSize) || len > uint32_t(end_ - p)) break;
+    foreignRecord(marker, t, len);  // stepped over like a field, but noted
     p += int(len);
   }
   damaged_ = damaged_ || p < end_;
@@ -153,23 +169,22 @@ void TConfig::SkipGroup() {
 }
 
 void TConfig::WriteString(uint16_t tag, const QString& text, int capacity) {
-  std::vector<uint8_t> buf(size_t(capacity) + 1);
-  cp1251::writeShortString(buf.data(), text, capacity);
-  WriteField(tag, uint32_t(buf.size()), buf.data());
+  if (uint8_t* p = PlaceField(tag, uint32_t(capacity) + 1)) cp1251::writeShortString(p, text, capacity);
 }
 
 bool TConfig::FindString(uint16_t tag, QString& text, int capacity) {
-  std::vector<uint8_t> buf(size_t(capacity) + 1, 0);
-  if (!FindField(tag, uint32_t(buf.size()), buf.data())) return false;
-  text = cp1251::readShortString(buf.data(), capacity);
+  capacity = std::clamp(capacity, 0, 255);  // what a length byte can say
+  uint8_t buf[256] = {};
+  if (!FindField(tag, uint32_t(capacity) + 1, buf)) return false;
+  text = cp1251::readShortString(buf, capacity);
   return true;
 }
 
 void TConfig::WriteStrings(uint16_t tag, const std::vector<QString>& texts, int capacity) {
   const size_t entry = size_t(capacity) + 1;
-  std::vector<uint8_t> buf(entry * texts.size());
-  for (size_t i = 0; i < texts.size(); ++i) cp1251::writeShortString(buf.data() + i * entry, texts[i], capacity);
-  WriteField(tag, uint32_t(buf.size()), buf.data());
+  uint8_t* p = PlaceField(tag, uint32_t(entry * texts.size()));
+  if (!p) return;
+  for (size_t i = 0; i < texts.size(); ++i) cp1251::writeShortString(p + i * entry, texts[i], capacity);
 }
 
 int TConfig::FindStrings(uint16_t tag, std::vector<QString>& texts, int capacity) {

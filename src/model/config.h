@@ -7,7 +7,9 @@
 // Every walk is bounded: by the end of the image data when reading and by the
 // buffer when writing. A record shorter than its header, or one that runs past
 // the end, stops the walk and marks the cursor Damaged; a write that does not
-// fit is dropped and marks it Overflow. Callers report either once.
+// fit is dropped and marks it Overflow. Callers report either once. A record
+// whose marker is neither 0xFFF1 nor 0xFFF2 (other than the zero padding
+// behind the last record) is damage as well: it ends a field search.
 
 #include <QString>
 #include <bit>
@@ -44,6 +46,9 @@ public:
 
   void BeginGroup(uint16_t tag);
   void WriteField(uint16_t tag, uint32_t size, const void* data);
+  // Writes a field header and returns where its size payload bytes go, for
+  // the caller to fill; nullptr (and Overflow) when it does not fit.
+  uint8_t* PlaceField(uint16_t tag, uint32_t size);
   // Patches the length of the group whose header is at start to reach Pos.
   void EndGroup(int start);
 
@@ -83,6 +88,9 @@ public:
 
 private:
   int fieldPayload(uint16_t tag, uint32_t& size);
+  // A record that is neither group nor field: true, and Damaged unless it is
+  // the zero padding.
+  bool foreignRecord(uint16_t marker, uint16_t tag, uint32_t length);
   bool recordAt(int pos, uint16_t& marker, uint16_t& tag, uint32_t& length);
   bool room(int bytes);
 

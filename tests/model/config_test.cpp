@@ -221,3 +221,27 @@ TEST_F(Records, StringsAreLengthBytePlusSixtyFourCharacters) {
   EXPECT_EQ(names[1], QStringLiteral("бв"));
   EXPECT_EQ(names[2], QStringLiteral("keep"));
 }
+
+// A record that is neither group nor field (a spoiled marker) ends the field
+// search like the end of the fields does, but the cursor notes the damage.
+TEST_F(Records, RecordWithAnotherMarkerAmongTheFieldsIsDamage) {
+  enum Walk { Find, Peek, Next };
+  for (Walk walk : {Find, Peek, Next}) {
+    cfg.StartWrite(0, 200);
+    const int g = cfg.BeginItem(5, 1);
+    cfg.Write<uint16_t>(13, 12);
+    cfg.Write<uint8_t>(41, 7);
+    cfg.EndGroup(g);
+    const int end = cfg.Pos;
+    image.data()[8 + 9] = 0xF3;  // the count field's marker
+    cfg.StartRead(0, end);
+    ASSERT_EQ(cfg.NextGroup(), 5);
+    uint8_t v = 0;
+    switch (walk) {
+      case Find: EXPECT_FALSE(cfg.FindField(41, 1, &v)); break;
+      case Peek: EXPECT_EQ(cfg.PeekGroup(), 0); break;
+      case Next: EXPECT_EQ(cfg.NextGroup(), -1); break;
+    }
+    EXPECT_TRUE(cfg.Damaged()) << walk;
+  }
+}
