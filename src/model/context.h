@@ -52,4 +52,9 @@ struct ModelContext {
   // The last image built: its size, and whether the build was stopped.
   int ConfigImageSize = 0;
   bool SaveAborted = false;
+
+  // The configuration in the tree was loaded from an image only in part:
+  // ParseImage met damaged records (and reported it). Cleared when a load
+  // starts; a file that was not read whole must not be saved over silently.
+  bool LoadIncomplete = false;
 };
