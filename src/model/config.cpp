@@ -8,10 +8,11 @@
 #include <cstring>
 
 
-TConfig::TConfig(ImageBuffer& image, Boxes& boxes) : image_(image), boxes_(boxes) {}
+TConfig::TConfig(ImageBuffer& image, Boxes& boxes) : image_(image), bytes_(image.data()), boxes_(boxes) {}
 
 void TConfig::StartWrite(int pos, int limit) {
   Pos = GroupStart = pos;
+  hintBase_ = -1;
   limit_ = std::clamp(limit, 0, ImageBuffer::Capacity);
   end_ = limit_;
   overflow_ = damaged_ = false;
@@ -19,6 +20,7 @@ void TConfig::StartWrite(int pos, int limit) {
 
 void TConfig::StartRead(int pos, int end) {
   Pos = GroupStart = pos;
+  hintBase_ = -1;
   end_ = std::clamp(end, 0, ImageBuffer::Capacity);
   limit_ = 0;
   overflow_ = damaged_ = false;
@@ -34,24 +36,12 @@ bool TConfig::room(int bytes) {
 
 void TConfig::BeginGroup(uint16_t tag) {
   if (!room(HeaderSize)) return;
+  hintBase_ = -1;
   uint8_t* p = image_.data() + Pos;
   PutU16(p, GroupMarker);
   PutU16(p + 2, tag);
   PutU32(p + 4, HeaderSize);
   Pos += HeaderSize;
-}
-
-uint8_t* TConfig::PlaceField(uint16_t tag, uint32_t size) {
-  if (size > uint32_t(ImageBuffer::Capacity) || !room(HeaderSize + int(size))) {
-    overflow_ = true;
-    return nullptr;
-  }
-  uint8_t* p = image_.data() + Pos;
-  PutU16(p, FieldMarker);
-  PutU16(p + 2, tag);
-  PutU32(p + 4, size + HeaderSize);
-  Pos += HeaderSize + int(size);
-  return p + HeaderSize;
 }
 
 void TConfig::WriteField(uint16_t tag, uint32_t size, const void* data) {
@@ -61,6 +51,7 @@ void TConfig::WriteField(uint16_t tag, uint32_t size, const void* data) {
 
 void TConfig::EndGroup(int start) {
   if (overflow_ || start < 0 || start > limit_ - HeaderSize || Pos < start) return;
+  hintBase_ = -1;
   PutU32(image_.data() + start + 4, uint32_t(Pos - start));
 }
 
@@ -81,7 +72,13 @@ bool TConfig::foreignRecord(uint16_t marker, uint16_t tag, uint32_t length) {
 }
 
 int TConfig::fieldPayload(uint16_t tag, uint32_t& size) {
-  int p = Pos;
+  // Readers mostly take the fields in the order they were written: a search
+  // for a tag not met before the frontier starts at the frontier.
+  if (hintBase_ != Pos) {
+    hintBase_ = hint_ = Pos;
+    seen_.reset();
+  }
+  int p = tag < seen_.size() && !seen_.test(tag) ? hint_ : Pos;
   uint16_t marker, t;
   uint32_t len;
   while (recordAt(p, marker, t, len)) {
@@ -92,6 +89,10 @@ int TConfig::fieldPayload(uint16_t tag, uint32_t& size) {
     if (len < uint32_t(HeaderSize) || len > uint32_t(end_ - p)) {
       damaged_ = true;
       return -1;
+    }
+    if (p == hint_) {
+      if (t < seen_.size()) seen_.set(t);
+      hint_ = p + int(len);
     }
     if (t == tag) {
       size = len - HeaderSize;

@@ -138,8 +138,15 @@ QString TParams::Reprefix(const QString& name, int l, const QString& prefix) {
 }
 
 void TParams::BuildGroup(TParam& p) {
-  if (!p.Name.contains(QLatin1Char('.'))) {
+  const qsizetype last = p.Name.lastIndexOf(QLatin1Char('.'));
+  if (last < 0) {
     p.Group.clear();
+    return;
+  }
+  // Without empty parts the group is everything before the last dot.
+  if (last > 0 && last + 1 < p.Name.size() && !p.Name.startsWith(QLatin1Char('.')) &&
+      !p.Name.contains(QLatin1String(".."))) {
+    p.Group = cut(p.Name.left(last));
     return;
   }
   const QStringList words = p.Name.split(QLatin1Char('.'), Qt::SkipEmptyParts);
@@ -175,13 +182,14 @@ void TParams::SetCount(int n, const QString& prefix) {
     }
     Count = n;
   }
+  const QString rowPrefix = prefix + QStringLiteral(".Пр");
   for (int i = 0; i < Count; ++i) {
     TParam*& p = Items[size_t(i)];
     if (!p) {
       p = CreateParam();
       p->OwnerList = this;
     }
-    nameRow(*p, i, QStringLiteral("%1.Пр%2").arg(prefix).arg(i + 1), prefix);
+    nameRow(*p, i, rowPrefix + QString::number(i + 1), prefix);
   }
 }
 

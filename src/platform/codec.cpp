@@ -34,17 +34,22 @@ const Tables& tables() {
   return t;
 }
 
-}  // namespace
-
-int byteOf(QChar c) {
-  // ASCII and the basic Cyrillic block are contiguous in both code pages.
-  const char16_t u = c.unicode();
-  if (u < 0x80) return u;
-  if (u >= 0x0410 && u <= 0x044F) return u - 0x0410 + 0xC0;
+int rareByteOf(char16_t u) {
   const auto& t = tables();
-  auto it = t.fromUnicode.constFind(c.unicode());
+  auto it = t.fromUnicode.constFind(u);
   return it == t.fromUnicode.constEnd() ? -1 : int(it.value());
 }
+
+// ASCII and the basic Cyrillic block are contiguous in both code pages.
+inline int fastByteOf(char16_t u) {
+  if (u < 0x80) return u;
+  if (u >= 0x0410 && u <= 0x044F) return u - 0x0410 + 0xC0;
+  return rareByteOf(u);
+}
+
+}  // namespace
+
+int byteOf(QChar c) { return fastByteOf(c.unicode()); }
 
 QChar charOf(uint8_t byte) { return QChar(tables().toUnicode[byte]); }
 
@@ -59,10 +64,10 @@ bool canEncode(const QString& text) {
 QByteArray encode(const QString& text, bool* ok) {
   QByteArray out(text.size(), Qt::Uninitialized);
   char* d = out.data();
-  const QChar* s = text.constData();
+  const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
   bool good = true;
   for (qsizetype i = 0; i < text.size(); ++i) {
-    const int b = byteOf(s[i]);
+    const int b = fastByteOf(s[i]);
     if (b < 0) good = false;
     d[i] = static_cast<char>(b < 0 ? '?' : b);
   }
@@ -79,6 +84,13 @@ QString decode(const char* data, qsizetype size) {
 }
 
 QString storable(const QString& text, int maxLen) {
+  // Most texts fit as they are: hand them on without a copy.
+  if (text.size() <= maxLen) {
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+    qsizetype i = 0;
+    while (i < text.size() && fastByteOf(s[i]) >= 0) ++i;
+    if (i == text.size()) return text;
+  }
   QString out = text.left(maxLen);
   for (qsizetype i = 0; i < out.size(); ++i)
     if (byteOf(out.at(i)) < 0) out[i] = QLatin1Char('?');
@@ -87,9 +99,9 @@ QString storable(const QString& text, int maxLen) {
 
 int encodeInto(uint8_t* dest, const QString& text, int maxLen) {
   const int n = int(std::min<qsizetype>(text.size(), std::max(maxLen, 0)));
-  const QChar* s = text.constData();
+  const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
   for (int i = 0; i < n; ++i) {
-    const int b = byteOf(s[i]);
+    const int b = fastByteOf(s[i]);
     dest[i] = static_cast<uint8_t>(b < 0 ? '?' : b);
   }
   return n;
