@@ -20,6 +20,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth libcap2-bin xdotool
   qt6-translations-l10n
+  # the start-up benchmark watches the X server
+  libxcb1-dev
 )
 PREFIX=${VELTO_HOME:-$HOME/.local/share/velto}
 
