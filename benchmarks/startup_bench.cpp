@@ -3,7 +3,8 @@
 // spawns the program in a fresh folder holding a "Velto.ini" for the UDP link
 // (so the start-up link test shows no box), watches the X server for the map
 // of a top-level window of that process with the main window's title, then
-// kills the process. The goal is at most 1.5 times the bare window.
+// kills the process. The goal is at most 1.5 times the bare window: see the
+// ratio of StartPairs, the median over pairs started in turn.
 //
 //   bench_startup                    both, under an X server of its own (Xvfb)
 //   bench_startup --run velto|bare   one start on $DISPLAY, then exit: for
@@ -18,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +47,10 @@ struct Folder {
     dir = name;
     fs::create_directories(dir / "run");
     fs::permissions(dir / "run", fs::perms::owner_all);
-    fs::copy_file(binary, dir / "prog", fs::copy_options::overwrite_existing);
+    // The program's folder is where its file lies: a link, or a copy across file systems.
+    std::error_code ec;
+    fs::create_hard_link(binary, dir / "prog", ec);
+    if (ec) fs::copy_file(binary, dir / "prog", fs::copy_options::overwrite_existing);
     std::ofstream(dir / "Velto.ini") << "[Link]\r\nMode=1\r\nDestIP=127.0.0.1\r\n";
   }
   ~Folder() {
@@ -210,10 +215,49 @@ void RunStarts(benchmark::State& state, const char* binary) {
 void BM_StartVelto(benchmark::State& state) { RunStarts(state, VELTO_BINARY); }
 void BM_StartBareWindow(benchmark::State& state) { RunStarts(state, BARE_WINDOW_BINARY); }
 
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The program and the bare window in turn, so that both see the same load:
+// the medians of each and of the ratio pair by pair.
+void BM_StartPairs(benchmark::State& state) {
+  const std::string name = ServerName();
+  if (name.empty()) {
+    state.SkipWithError("no X server (Xvfb) could be started");
+    return;
+  }
+  Folder velto(VELTO_BINARY), bare(BARE_WINDOW_BINARY);
+  Display display(name);
+  if (!display.ok()) {
+    state.SkipWithError("cannot connect to the X server");
+    return;
+  }
+  std::vector<double> a, b, ratio;
+  for (auto _ : state) {
+    const double t = startOnce(velto, display, name);
+    const double u = startOnce(bare, display, name);
+    if (t < 0 || u < 0) {
+      state.SkipWithError("a main window was not mapped");
+      return;
+    }
+    a.push_back(t);
+    b.push_back(u);
+    ratio.push_back(t / u);
+    state.SetIterationTime(t);
+  }
+  state.counters["velto_ms"] = 1000 * median(a);
+  state.counters["bare_ms"] = 1000 * median(b);
+  state.counters["ratio"] = median(ratio);
+}
+
 }  // namespace
 
 BENCHMARK(BM_StartVelto)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StartBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StartPairs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--run") == 0) {

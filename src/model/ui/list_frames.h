@@ -44,8 +44,10 @@ struct ListFrameServices {
   // Set while a command talks to the controller; the live view does not start
   // then, and sets it itself while it runs.
   bool* controllerBusy = nullptr;
-  TEditorTI* editorTI = nullptr;
-  TEditorTU* editorTU = nullptr;
+  // The ТИ and ТУ dialogs, asked for when a row is edited (the program makes
+  // them on first use and keeps them); empty: rows of that kind are not edited.
+  std::function<TEditorTI*()> editorTI;
+  std::function<TEditorTU*()> editorTU;
 };
 
 // "TFrameTS", "TFrameTU", "TFrameTI", "TFrameTII", "TFrameTR", "TFrameMTS".

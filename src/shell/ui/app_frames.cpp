@@ -23,11 +23,14 @@ Editor* persistentEditor(QWidget* window, const char* name, Args&&... args) {
 }
 
 ListFrameServices listServices(const AppFrameServices& s) {
-  ListFrameServices l{s.app.model, nullptr, {}, nullptr, nullptr, nullptr};
+  ListFrameServices l{s.app.model, nullptr, {}, nullptr, {}, {}};
   l.link = &s.app.link;
   l.controllerBusy = &s.app.ControllerBusy;
-  l.editorTI = persistentEditor<TEditorTI>(s.window, "EditorTI", s.app.model, &s.app.settings);
-  l.editorTU = persistentEditor<TEditorTU>(s.window, "EditorTU", s.app.model);
+  // Made when first asked for, not at start: most runs never open them.
+  AppContext& app = s.app;
+  QWidget* window = s.window;
+  l.editorTI = [&app, window] { return persistentEditor<TEditorTI>(window, "EditorTI", app.model, &app.settings); };
+  l.editorTU = [&app, window] { return persistentEditor<TEditorTU>(window, "EditorTU", app.model); };
   return l;
 }
 

@@ -19,8 +19,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -37,22 +35,7 @@ bool isExitKey(const QKeyEvent* k) {
 
 bool isHelpKey(const QKeyEvent* k) { return k->key() == Qt::Key_F1; }
 
-QIcon programIcon() {
-  QPixmap pm(32, 32);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setBrush(QColor(0, 84, 150));
-  p.setPen(QColor(0, 50, 90));
-  p.drawRoundedRect(QRectF(1, 1, 30, 30), 5, 5);
-  QFont f = p.font();
-  f.setPixelSize(20);
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(Qt::white);
-  p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, QStringLiteral("В"));
-  return QIcon(pm);
-}
+QIcon programIcon() { return QIcon(QStringLiteral(":/icons/program.png")); }
 
 }  // namespace
 
@@ -244,19 +227,19 @@ void TForm1::buildToolBars() {
     const char* name;
     int tag;
     QString hint;
-    QStyle::StandardPixmap icon;
+    const char* icon;  // compiled-in picture
   };
   const Pic pics[] = {
-      {ToolButton2, "ToolButton2", 1, QStringLiteral("Открыть файл"), QStyle::SP_DialogOpenButton},
-      {ToolButton4, "ToolButton4", 2, QStringLiteral("Сохранить в файл"), QStyle::SP_DialogSaveButton},
-      {ToolButton5, "ToolButton5", 3, QStringLiteral("Прочитать из RTU"), QStyle::SP_ArrowDown},
-      {ToolButton6, "ToolButton6", 4, QStringLiteral("Записать в RTU"), QStyle::SP_ArrowUp},
-      {ToolButton7, "ToolButton7", 5, QStringLiteral("Перезапустить"), QStyle::SP_BrowserReload},
+      {ToolButton2, "ToolButton2", 1, QStringLiteral("Открыть файл"), ":/icons/open.png"},
+      {ToolButton4, "ToolButton4", 2, QStringLiteral("Сохранить в файл"), ":/icons/save.png"},
+      {ToolButton5, "ToolButton5", 3, QStringLiteral("Прочитать из RTU"), ":/icons/read.png"},
+      {ToolButton6, "ToolButton6", 4, QStringLiteral("Записать в RTU"), ":/icons/write.png"},
+      {ToolButton7, "ToolButton7", 5, QStringLiteral("Перезапустить"), ":/icons/reboot.png"},
   };
   for (const Pic& p : pics) {
     button(ToolBar2, p.field, p.name, {});
     p.field->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    p.field->setIcon(style()->standardIcon(p.icon));
+    p.field->setIcon(QIcon(QString::fromLatin1(p.icon)));
     p.field->setIconSize(QSize(32, 32));
     p.field->setProperty(TagProperty, p.tag);
     p.field->setToolTip(p.hint);

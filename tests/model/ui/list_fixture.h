@@ -52,8 +52,12 @@ protected:
   TEditorTU editorTU{ctx};
   std::vector<TreeNode*> selectedNodes;
   bool controllerBusy = false;
-  ListFrameServices services{ctx, nullptr, [this](TreeNode* n) { selectedNodes.push_back(n); }, &controllerBusy,
-                             &editorTI, &editorTU};
+  ListFrameServices services{ctx,
+                             nullptr,
+                             [this](TreeNode* n) { selectedNodes.push_back(n); },
+                             &controllerBusy,
+                             [this] { return &editorTI; },
+                             [this] { return &editorTU; }};
   std::unique_ptr<TFrameParams> frame;
 
   // Opens the list's frame as the current frame, as a selection does.

@@ -1,7 +1,11 @@
 #include "app_fixture.h"
+#include "model/params.h"
 #include "model/ui/boxes_dialogs.h"
+#include "model/ui/list_frames.h"
+#include "model/ui/signal_editors.h"
 #include "platform/codec.h"
 #include "platform/inifile.h"
+#include "shell/dido.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/treeframe_widget.h"
 #include "support/ui_helpers.h"
@@ -463,4 +467,32 @@ TEST_F(MainWindowTest, LinkButtonTestsTheLinkAgainWithoutWritingOnCancel) {
   form->ToolButton8->click();  // the link dialog, ended without OK
   EXPECT_EQ(boxes.errors().size(), 2);
   EXPECT_EQ(folder.read(QStringLiteral("Velto.ini")).contains("Form"), false);
+}
+
+// The ТИ and ТУ dialogs are not made at start; the first edit makes one,
+// which then stays for the run (its inputs persist).
+TEST_F(MainWindowTest, SignalDialogsAreMadeOnFirstUseAndKept) {
+  start(QStringLiteral("[Link]\nMode=1\nDestIP=127.0.0.1\n"));
+  showActive();
+  EXPECT_EQ(form->findChild<TEditorTI*>(), nullptr);
+  EXPECT_EQ(form->findChild<TEditorTU*>(), nullptr);
+  auto* dout = dynamic_cast<TDO*>(app->model.tree.root()->child(2)->data());
+  ASSERT_NE(dout, nullptr);
+  app->tree.SelectNode(dout->List->Node);
+  auto* frame = dynamic_cast<TFrameParams*>(form->Frame1->currentFrameWidget());
+  ASSERT_NE(frame, nullptr);
+  std::vector<TEditorTU*> shown;
+  for (int run = 0; run < 2; ++run) {
+    whenShown([&](QWidget* w) {
+      shown.push_back(qobject_cast<TEditorTU*>(w));
+      static_cast<QDialog*>(w)->reject();
+    });
+    const auto [l, r] = frame->columnSpan(ListColumn::Blocking);
+    QTest::mouseClick(frame->ListBox->viewport(), Qt::LeftButton, {}, QPoint((l + r) / 2, 8));
+  }
+  ASSERT_EQ(shown.size(), 2u);
+  ASSERT_NE(shown[0], nullptr);
+  EXPECT_EQ(shown[0], shown[1]);
+  EXPECT_EQ(form->findChildren<TEditorTU*>().size(), 1);
+  EXPECT_EQ(form->findChild<TEditorTI*>(), nullptr);
 }
