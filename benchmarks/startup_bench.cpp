@@ -9,6 +9,7 @@
 //   bench_startup                    both, under an X server of its own (Xvfb)
 //   bench_startup --run velto|bare   one start on $DISPLAY, then exit: for
 //                                    timing whole processes from outside
+// VELTO_STARTUP_BINARY, when set, names another build of the program to start.
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 
@@ -212,7 +213,12 @@ void RunStarts(benchmark::State& state, const char* binary) {
   }
 }
 
-void BM_StartVelto(benchmark::State& state) { RunStarts(state, VELTO_BINARY); }
+const char* VeltoBinary() {
+  const char* other = std::getenv("VELTO_STARTUP_BINARY");
+  return other && *other ? other : VELTO_BINARY;
+}
+
+void BM_StartVelto(benchmark::State& state) { RunStarts(state, VeltoBinary()); }
 void BM_StartBareWindow(benchmark::State& state) { RunStarts(state, BARE_WINDOW_BINARY); }
 
 double median(std::vector<double> v) {
@@ -229,7 +235,7 @@ void BM_StartPairs(benchmark::State& state) {
     state.SkipWithError("no X server (Xvfb) could be started");
     return;
   }
-  Folder velto(VELTO_BINARY), bare(BARE_WINDOW_BINARY);
+  Folder velto(VeltoBinary()), bare(BARE_WINDOW_BINARY);
   Display display(name);
   if (!display.ok()) {
     state.SkipWithError("cannot connect to the X server");
@@ -265,7 +271,7 @@ int main(int argc, char** argv) {
     if (!velto && std::strcmp(argv[2], "bare") != 0) return 2;
     const char* display = std::getenv("DISPLAY");
     if (!display) return 2;
-    Folder folder(velto ? VELTO_BINARY : BARE_WINDOW_BINARY);
+    Folder folder(velto ? VeltoBinary() : BARE_WINDOW_BINARY);
     Display d(display);
     if (!d.ok()) return 1;
     const double s = startOnce(folder, d, display);
