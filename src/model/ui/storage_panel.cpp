@@ -3,6 +3,7 @@
 #include "model/context.h"
 #include "model/params.h"
 #include "model/storage.h"
+#include "model/ui/icons.h"
 
 #include <QHBoxLayout>
 #include <QTabWidget>
@@ -26,7 +27,7 @@ TStoragePanel::TStoragePanel(const ListFrameServices& services, QWidget* parent)
     auto* b = new QToolButton(Panel1);
     b->setObjectName(QString::fromLatin1(name));
     b->setToolTip(QString::fromUtf8(hint));
-    b->setIcon(QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(icon))));
+    b->setIcon(CompiledIcon(QString::fromLatin1(icon)));
     b->setAutoRaise(true);
     buttons->addWidget(b);
     if (action)

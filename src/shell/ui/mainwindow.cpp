@@ -2,6 +2,7 @@
 
 #include "model/context.h"
 #include "model/frame.h"
+#include "model/ui/icons.h"
 #include "shell/app_context.h"
 #include "shell/controller.h"
 #include "shell/transfers.h"
@@ -35,7 +36,7 @@ bool isExitKey(const QKeyEvent* k) {
 
 bool isHelpKey(const QKeyEvent* k) { return k->key() == Qt::Key_F1; }
 
-QIcon programIcon() { return QIcon(QStringLiteral(":/icons/program.png")); }
+QIcon programIcon() { return CompiledIcon(QStringLiteral("program")); }
 
 }  // namespace
 
@@ -230,16 +231,16 @@ void TForm1::buildToolBars() {
     const char* icon;  // compiled-in picture
   };
   const Pic pics[] = {
-      {ToolButton2, "ToolButton2", 1, QStringLiteral("Открыть файл"), ":/icons/open.png"},
-      {ToolButton4, "ToolButton4", 2, QStringLiteral("Сохранить в файл"), ":/icons/save.png"},
-      {ToolButton5, "ToolButton5", 3, QStringLiteral("Прочитать из RTU"), ":/icons/read.png"},
-      {ToolButton6, "ToolButton6", 4, QStringLiteral("Записать в RTU"), ":/icons/write.png"},
-      {ToolButton7, "ToolButton7", 5, QStringLiteral("Перезапустить"), ":/icons/reboot.png"},
+      {ToolButton2, "ToolButton2", 1, QStringLiteral("Открыть файл"), "open"},
+      {ToolButton4, "ToolButton4", 2, QStringLiteral("Сохранить в файл"), "save"},
+      {ToolButton5, "ToolButton5", 3, QStringLiteral("Прочитать из RTU"), "read"},
+      {ToolButton6, "ToolButton6", 4, QStringLiteral("Записать в RTU"), "write"},
+      {ToolButton7, "ToolButton7", 5, QStringLiteral("Перезапустить"), "reboot"},
   };
   for (const Pic& p : pics) {
     button(ToolBar2, p.field, p.name, {});
     p.field->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    p.field->setIcon(QIcon(QString::fromLatin1(p.icon)));
+    p.field->setIcon(CompiledIcon(QString::fromLatin1(p.icon)));
     p.field->setIconSize(QSize(32, 32));
     p.field->setProperty(TagProperty, p.tag);
     p.field->setToolTip(p.hint);
