@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -190,18 +189,26 @@ void TForm1::buildToolBars() {
   top->setContentsMargins(0, 0, 0, 0);
   top->setSpacing(0);
 
-  ToolBar1 = new QToolBar(Panel1);
-  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-  ToolBar1->setMovable(false);
-  auto button = [](QToolBar* bar, QToolButton*& field, const char* name, const QString& caption) {
+  // Rows of flat buttons: fixed bars that never move, float or overflow, so a
+  // QToolBar (and the pictures of its extension button) would only cost time.
+  auto bar = [this](const char* name) {
+    auto* w = new QWidget(Panel1);
+    w->setObjectName(QString::fromLatin1(name));
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(2);
+    return w;
+  };
+  auto button = [](QWidget* bar, QToolButton*& field, const char* name, const QString& caption) {
     field = new QToolButton(bar);
     field->setObjectName(QString::fromLatin1(name));
     field->setText(caption);
     field->setToolButtonStyle(Qt::ToolButtonTextOnly);
     field->setAutoRaise(true);
-    bar->addWidget(field);
+    bar->layout()->addWidget(field);
     return field;
   };
+  ToolBar1 = bar("ToolBar1");
   button(ToolBar1, Image1, "Image1", {});
   Image1->setIcon(windowIcon());
   Image1->setIconSize(QSize(32, 32));
@@ -219,10 +226,7 @@ void TForm1::buildToolBars() {
   HelpButton->setPopupMode(QToolButton::InstantPopup);
   top->addWidget(ToolBar1);
 
-  ToolBar2 = new QToolBar(Panel1);
-  ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
-  ToolBar2->setMovable(false);
-  ToolBar2->setIconSize(QSize(32, 32));
+  ToolBar2 = bar("ToolBar2");
   struct Pic {
     QToolButton*& field;
     const char* name;
@@ -247,6 +251,7 @@ void TForm1::buildToolBars() {
     p.field->setToolTipDuration(HintMs);
     connect(p.field, &QToolButton::clicked, this, &TForm1::ToolButton2Click);
   }
+  static_cast<QHBoxLayout*>(ToolBar2->layout())->addStretch();
   top->addWidget(ToolBar2, 1);
 
   PanelVersion = new QWidget(Panel1);
