@@ -82,3 +82,28 @@ TEST(Codec, EveryByteRoundTripsThroughItsCharacter) {
     EXPECT_EQ(cp1251::byteOf(c), b) << b;
   }
 }
+
+// Writing straight into a buffer gives the bytes encode() gives, for texts of
+// every length around the blocks the writer takes at once, with rarer
+// characters and unstorable ones at every position.
+TEST(Codec, EncodeIntoMatchesEncode) {
+  const QString base = QStringLiteral("КП12.Дверь шкафа 5, ячейка Жуть_zyx");
+  const QChar odd[] = {QChar(0x0401), QChar(0x2116), QChar(0x4E2D), QChar(0x00A0), QChar(0x0450)};  // Ё № 中 nbsp ѐ
+  for (int len = 0; len <= base.size(); ++len) {
+    for (int at = -1; at < len; ++at) {
+      for (QChar c : odd) {
+        QString text = base.left(len);
+        if (at >= 0) text[at] = c;
+        const QByteArray expected = cp1251::encode(text);
+        uint8_t out[64] = {};
+        ASSERT_EQ(cp1251::encodeInto(out, text, 64), text.size());
+        ASSERT_EQ(QByteArray(reinterpret_cast<const char*>(out), text.size()), expected)
+            << "length " << len << " odd at " << at;
+        if (at < 0) break;
+      }
+    }
+  }
+  uint8_t cut[4] = {};
+  EXPECT_EQ(cp1251::encodeInto(cut, base, 3), 3);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(cut), 3), cp1251::encode(base.left(3)));
+}
