@@ -23,6 +23,8 @@ PACKAGES=(
   libxml2-utils
   # the end-to-end test of the older list frames counts pixels of screenshots
   imagemagick
+  # the start-up benchmark watches the X server
+  libxcb1-dev
 )
 PREFIX=${VELTO_HOME:-$HOME/.local/share/velto}
 

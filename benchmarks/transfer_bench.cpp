@@ -2,8 +2,13 @@
 // near-maximal image (about 1 MiB) written to the simulated controller with
 // Transfers::WriteFile and read back with Transfers::ReadFile over UDP
 // loopback, logged in (163-byte write frames), the question answered "Да".
-// Beside it the bare ping-pong of as many exchanges: the transfer should stay
-// within 1.5 times that.
+// Two figures, each beside its yardstick, both within 1.5 times it:
+//   TransferWriteRead/settle_ms:0   the link alone, against BarePingPong
+//                                   (as many exchanges);
+//   TransferWriteRead/settle_ms:50  the commands as they run, with the real
+//                                   settling pause before each transfer,
+//                                   against BarePingPongAndPause (the same
+//                                   exchanges plus that fixed pause, twice).
 #include "model/image.h"
 #include "shell/app_context.h"
 #include "shell/transfers.h"
@@ -13,6 +18,7 @@
 #include "udp_ping_pong.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -69,7 +75,6 @@ struct Fixture {
     app.link.LinkPassword = QStringLiteral("xyz");
     app.link.LoggedIn = true;
     transfers = std::make_unique<Transfers>(app, [] { return false; });
-    transfers->SettlingMs = 0;
   }
   int segments() const { return (int(image.size()) + Transfers::Segment - 1) / Transfers::Segment; }
   // Every segment both ways, and the find.
@@ -81,12 +86,20 @@ int ImageExchanges() {
   return n;
 }
 
+// Waits the way Transfers does before its first request: the events run meanwhile.
+void Settle(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 void BM_TransferWriteRead(benchmark::State& state) {
   Fixture f;
   if (!f.error.isEmpty()) {
     state.SkipWithError(f.error.toStdString().c_str());
     return;
   }
+  f.transfers->SettlingMs = int(state.range(0));
   const int size = int(f.image.size());
   for (auto _ : state) {
     f.boxes.answer(mrOk);
@@ -113,10 +126,27 @@ void BM_BarePingPong(benchmark::State& state) {
   state.counters["exchanges"] = ImageExchanges();
 }
 
+// The write's exchanges and the read's, each behind the fixed pause.
+void BM_BarePingPongAndPause(benchmark::State& state) {
+  const int pause = Transfers::DefaultSettlingMs;
+  const int write = ImageExchanges() / 2;
+  RunBarePingPong(state, ImageExchanges(), [&](int i) {
+    if (i == 0 || i == write) Settle(pause);
+  });
+  state.counters["exchanges"] = ImageExchanges();
+  state.counters["pause_ms"] = 2 * pause;
+}
+
 }  // namespace
 
-BENCHMARK(BM_TransferWriteRead)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TransferWriteRead)
+    ->ArgName("settle_ms")
+    ->Arg(0)
+    ->Arg(Transfers::DefaultSettlingMs)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(BM_BarePingPong)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BarePingPongAndPause)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

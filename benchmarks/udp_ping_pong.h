@@ -9,8 +9,10 @@
 #include <QObject>
 #include <QUdpSocket>
 #include <benchmark/benchmark.h>
+#include <functional>
 
-inline void RunBarePingPong(benchmark::State& state, int exchanges) {
+// before(i), when given, runs ahead of exchange i.
+inline void RunBarePingPong(benchmark::State& state, int exchanges, const std::function<void(int)>& before = {}) {
   QUdpSocket pc, rtu;
   if (!pc.bind(QHostAddress::LocalHost, 0) || !rtu.bind(QHostAddress::LocalHost, 0)) {
     state.SkipWithError("cannot bind");
@@ -29,6 +31,7 @@ inline void RunBarePingPong(benchmark::State& state, int exchanges) {
   char buf[256];
   for (auto _ : state) {
     for (int i = 0; i < exchanges; ++i) {
+      if (before) before(i);
       QEventLoop loop;
       QObject::connect(&pc, &QUdpSocket::readyRead, &loop, [&] {
         while (pc.hasPendingDatagrams()) pc.readDatagram(buf, sizeof buf);

@@ -8,10 +8,11 @@
 #include <cstring>
 
 
-TConfig::TConfig(ImageBuffer& image, Boxes& boxes) : image_(image), boxes_(boxes) {}
+TConfig::TConfig(ImageBuffer& image, Boxes& boxes) : image_(image), bytes_(image.data()), boxes_(boxes) {}
 
 void TConfig::StartWrite(int pos, int limit) {
   Pos = GroupStart = pos;
+  hintBase_ = -1;
   limit_ = std::clamp(limit, 0, ImageBuffer::Capacity);
   end_ = limit_;
   overflow_ = damaged_ = false;
@@ -20,6 +21,7 @@ void TConfig::StartWrite(int pos, int limit) {
 
 void TConfig::StartRead(int pos, int end) {
   Pos = GroupStart = pos;
+  hintBase_ = -1;
   end_ = std::clamp(end, 0, ImageBuffer::Capacity);
   limit_ = 0;
   overflow_ = damaged_ = skipped_ = budgetReported_ = false;
@@ -37,6 +39,7 @@ bool TConfig::room(int bytes) {
 
 void TConfig::BeginGroup(uint16_t tag) {
   if (!room(HeaderSize)) return;
+  hintBase_ = -1;
   uint8_t* p = image_.data() + Pos;
   PutU16(p, GroupMarker);
   PutU16(p + 2, tag);
@@ -45,20 +48,13 @@ void TConfig::BeginGroup(uint16_t tag) {
 }
 
 void TConfig::WriteField(uint16_t tag, uint32_t size, const void* data) {
-  if (size > uint32_t(ImageBuffer::Capacity) || !room(HeaderSize + int(size))) {
-    overflow_ = true;
-    return;
-  }
-  uint8_t* p = image_.data() + Pos;
-  PutU16(p, FieldMarker);
-  PutU16(p + 2, tag);
-  PutU32(p + 4, size + HeaderSize);
-  if (size) std::memcpy(p + HeaderSize, data, size);
-  Pos += HeaderSize + int(size);
+  uint8_t* p = PlaceField(tag, size);
+  if (p && size) std::memcpy(p, data, size);
 }
 
 void TConfig::EndGroup(int start) {
   if (overflow_ || start < 0 || start > limit_ - HeaderSize || Pos < start) return;
+  hintBase_ = -1;
   PutU32(image_.data() + start + 4, uint32_t(Pos - start));
 }
 
@@ -71,15 +67,35 @@ bool TConfig::recordAt(int pos, uint16_t& marker, uint16_t& tag, uint32_t& lengt
   return true;
 }
 
+bool TConfig::foreignRecord(uint16_t marker, uint16_t tag, uint32_t length) {
+  if (marker == GroupMarker || marker == FieldMarker) return false;
+  // Zero bytes are the padding behind the last record, not damage.
+  if (marker != 0 || tag != 0 || length != 0) damaged_ = true;
+  return true;
+}
+
 int TConfig::fieldPayload(uint16_t tag, uint32_t& size) {
-  int p = Pos;
+  // Readers mostly take the fields in the order they were written: a search
+  // for a tag not met before the frontier starts at the frontier.
+  if (hintBase_ != Pos) {
+    hintBase_ = hint_ = Pos;
+    seen_.reset();
+  }
+  int p = tag < seen_.size() && !seen_.test(tag) ? hint_ : Pos;
   uint16_t marker, t;
   uint32_t len;
   while (recordAt(p, marker, t, len)) {
-    if (marker != FieldMarker) return -1;
+    if (marker != FieldMarker) {
+      foreignRecord(marker, t, len);
+      return -1;
+    }
     if (len < uint32_t(HeaderSize) || len > uint32_t(end_ - p)) {
       damaged_ = true;
       return -1;
+    }
+    if (p == hint_) {
+      if (t < seen_.size()) seen_.set(t);
+      hint_ = p + int(len);
     }
     if (t == tag) {
       size = len - HeaderSize;
@@ -110,7 +126,7 @@ int TConfig::PeekGroup() {
   uint32_t len;
   while (recordAt(p, marker, t, len)) {
     if (marker == GroupMarker) return t;
-    if (marker != FieldMarker) return 0;
+    if (foreignRecord(marker, t, len)) return 0;
     if (len < uint32_t(HeaderSize) || len > uint32_t(end_ - p)) {
       damaged_ = true;
       return 0;
@@ -136,6 +152,7 @@ int TConfig::NextGroup() {
       return -1;
     }
     if (len < uint32_t(HeaderSize) || len > uint32_t(end_ - p)) break;
+    foreignRecord(marker, t, len);  // stepped over like a field, but noted
     p += int(len);
   }
   damaged_ = damaged_ || p < end_;
@@ -156,23 +173,22 @@ void TConfig::SkipGroup() {
 }
 
 void TConfig::WriteString(uint16_t tag, const QString& text, int capacity) {
-  std::vector<uint8_t> buf(size_t(capacity) + 1);
-  cp1251::writeShortString(buf.data(), text, capacity);
-  WriteField(tag, uint32_t(buf.size()), buf.data());
+  if (uint8_t* p = PlaceField(tag, uint32_t(capacity) + 1)) cp1251::writeShortString(p, text, capacity);
 }
 
 bool TConfig::FindString(uint16_t tag, QString& text, int capacity) {
-  std::vector<uint8_t> buf(size_t(capacity) + 1, 0);
-  if (!FindField(tag, uint32_t(buf.size()), buf.data())) return false;
-  text = cp1251::readShortString(buf.data(), capacity);
+  capacity = std::clamp(capacity, 0, 255);  // what a length byte can say
+  uint8_t buf[256] = {};
+  if (!FindField(tag, uint32_t(capacity) + 1, buf)) return false;
+  text = cp1251::readShortString(buf, capacity);
   return true;
 }
 
 void TConfig::WriteStrings(uint16_t tag, const std::vector<QString>& texts, int capacity) {
   const size_t entry = size_t(capacity) + 1;
-  std::vector<uint8_t> buf(entry * texts.size());
-  for (size_t i = 0; i < texts.size(); ++i) cp1251::writeShortString(buf.data() + i * entry, texts[i], capacity);
-  WriteField(tag, uint32_t(buf.size()), buf.data());
+  uint8_t* p = PlaceField(tag, uint32_t(entry * texts.size()));
+  if (!p) return;
+  for (size_t i = 0; i < texts.size(); ++i) cp1251::writeShortString(p + i * entry, texts[i], capacity);
 }
 
 int TConfig::FindStrings(uint16_t tag, std::vector<QString>& texts, int capacity) {

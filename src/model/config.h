@@ -7,11 +7,15 @@
 // Every walk is bounded: by the end of the image data when reading and by the
 // buffer when writing. A record shorter than its header, or one that runs past
 // the end, stops the walk and marks the cursor Damaged; a write that does not
-// fit is dropped and marks it Overflow. Callers report either once.
+// fit is dropped and marks it Overflow. Callers report either once. A record
+// whose marker is neither 0xFFF1 nor 0xFFF2 (other than the zero padding
+// behind the last record) is damage as well: it ends a field search.
 
 #include <QString>
 #include <bit>
+#include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -65,6 +69,21 @@ public:
 
   void BeginGroup(uint16_t tag);
   void WriteField(uint16_t tag, uint32_t size, const void* data);
+  // Writes a field header and returns where its size payload bytes go, for
+  // the caller to fill; nullptr (and Overflow) when it does not fit.
+  uint8_t* PlaceField(uint16_t tag, uint32_t size) {
+    if (size > uint32_t(limit_) || Pos < 0 || Pos > limit_ - HeaderSize - int(size)) {
+      overflow_ = true;
+      return nullptr;
+    }
+    hintBase_ = -1;  // the records change
+    uint8_t* p = bytes_ + Pos;
+    // marker, tag and length in one little-endian store
+    const uint64_t header = uint64_t(FieldMarker) | uint64_t(tag) << 16 | uint64_t(size + HeaderSize) << 32;
+    std::memcpy(p, &header, HeaderSize);
+    Pos += HeaderSize + int(size);
+    return p + HeaderSize;
+  }
   // Patches the length of the group whose header is at start to reach Pos.
   void EndGroup(int start);
 
@@ -82,12 +101,19 @@ public:
   template <typename T>
     requires std::is_arithmetic_v<T>
   void Write(uint16_t tag, T value) {
-    WriteField(tag, sizeof(T), &value);
+    if (uint8_t* p = PlaceField(tag, sizeof(T))) std::memcpy(p, &value, sizeof(T));
   }
   template <typename T>
     requires std::is_arithmetic_v<T>
   bool Find(uint16_t tag, T& value) {
-    return FindField(tag, sizeof(T), &value);
+    uint32_t size = 0;
+    const int at = fieldPayload(tag, size);
+    if (at < 0) return false;
+    if (size >= sizeof(T))
+      std::memcpy(&value, bytes_ + at, sizeof(T));
+    else if (size)
+      std::memcpy(&value, bytes_ + at, size);
+    return true;
   }
   // Short string: length byte and `capacity` characters of code page 1251.
   void WriteString(uint16_t tag, const QString& text, int capacity = 64);
@@ -104,13 +130,22 @@ public:
 
 private:
   int fieldPayload(uint16_t tag, uint32_t& size);
+  // A record that is neither group nor field: true, and Damaged unless it is
+  // the zero padding.
+  bool foreignRecord(uint16_t marker, uint16_t tag, uint32_t length);
   bool recordAt(int pos, uint16_t& marker, uint16_t& tag, uint32_t& length);
   bool room(int bytes);
 
   ImageBuffer& image_;
+  uint8_t* bytes_;  // image_'s bytes, which never move
   Boxes& boxes_;
   int end_ = 0;
   int limit_ = 0;
+  // The field search's frontier among the fields at hintBase_: every record
+  // before hint_ has been looked at, and seen_ holds their tags.
+  int hintBase_ = -1;
+  int hint_ = 0;
+  std::bitset<256> seen_;
   bool overflow_ = false;
   bool damaged_ = false;
   bool skipped_ = false;

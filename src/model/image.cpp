@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -20,12 +21,13 @@ const QString SaveAbortedText = QStringLiteral("Сохранение прерв�
 const QString SignatureErrorText = QStringLiteral("Ошибка сигнатуры файла ");
 const QString TypeErrorText = QStringLiteral("Ошибка типа контроллера");
 const QString ChecksumErrorText = QStringLiteral("Ошибка контрольной суммы FLASH");
+const QString DamagedLoadText = QStringLiteral("Записи конфигурации повреждены: часть настроек не загружена.");
 
 
 // Writes text (Latin only) padded with blanks or cut to width bytes.
-void putText(uint8_t* p, const QByteArray& text, int width) {
+void putText(uint8_t* p, const char* text, int width) {
   std::memset(p, ' ', size_t(width));
-  std::memcpy(p, text.constData(), size_t(std::min<qsizetype>(text.size(), width)));
+  std::memcpy(p, text, std::min(std::strlen(text), size_t(width)));
 }
 
 QString nameWithoutFolder(const QString& path) {
@@ -98,18 +100,25 @@ bool BuildImage(ModelContext& ctx, IConfigurationRoot& root, const QString& head
   using namespace image;
   if (ctx.CurrentItem) ctx.CurrentItem->ReadFrame();
 
+  // Only the bytes of this image are cleared: the header here, the padding
+  // and tail once the records are written. The records leave no gaps.
   uint8_t* b = ctx.image.data();
-  ctx.image.clear();
+  std::memset(b, 0, RecordsStart);
   std::memcpy(b, WrittenSignature, SignatureSize);
   b[0x0E] = 1;
   b[TypeOffset] = root.ConfigurationType();
 
-  putText(b + FileOffset, "File:" + cp1251::encode(nameWithoutFolder(headerFileName)).left(11), 16);
+  std::memset(b + FileOffset, ' ', 16);
+  std::memcpy(b + FileOffset, "File:", 5);
+  cp1251::encodeInto(b + FileOffset + 5, nameWithoutFolder(headerFileName), 11);
   const QDateTime now = clock ? clock() : QDateTime::currentDateTime();
   const QDate d = now.date();
   const QTime t = now.time();
-  putText(b + DateOffset, QString::asprintf("Date:%02d.%02d.%04d ", d.day(), d.month(), d.year()).toLatin1(), 16);
-  putText(b + TimeOffset, QString::asprintf("Time:%02d:%02d:%02d   ", t.hour(), t.minute(), t.second()).toLatin1(), 16);
+  char text[40];
+  std::snprintf(text, sizeof text, "Date:%02d.%02d.%04d ", d.day(), d.month(), d.year());
+  putText(b + DateOffset, text, 16);
+  std::snprintf(text, sizeof text, "Time:%02d:%02d:%02d   ", t.hour(), t.minute(), t.second());
+  putText(b + TimeOffset, text, 16);
   putText(b + DataOffset, "Data:", 12);
   std::memcpy(b + StartMarkOffset, StartMark, 16);
   PutU32(b + RecordOffsetField, RecordsStart);
@@ -131,7 +140,9 @@ bool BuildImage(ModelContext& ctx, IConfigurationRoot& root, const QString& head
   }
 
   const int size = (end / 16 + 1) * 16 + TailSize;
-  putText(b + SizeTextOffset, QString::asprintf("Size:%-7d", size).toLatin1(), 12);
+  std::memset(b + end, 0, size_t(size - end));
+  std::snprintf(text, sizeof text, "Size:%-7d", size);
+  putText(b + SizeTextOffset, text, 12);
   PutU32(b + SizeOffset, uint32_t(size));
   ctx.ConfigImageSize = size;
   CalcCheckSum(b, size, 1);
@@ -156,13 +167,24 @@ bool ParseImage(ModelContext& ctx, IConfigurationRoot& root, int bytesRead, cons
   }
 
   // Size and record offset come from outside: both must describe bytes that
-  // were actually read before anything is summed or walked.
-  bool sane = n >= StartMarkOffset;
-  const uint32_t size = sane ? GetU32(b + SizeOffset) : 0;
-  const uint32_t offset = sane ? GetU32(b + RecordOffsetField) : 0;
-  sane = sane && size >= 32 && size % 16 == 0 && size <= uint32_t(n) && offset >= uint32_t(RecordsStart) &&
-         offset <= size - TailSize;
-  if (!sane || !CalcCheckSum(ctx.image.data(), int(size), 0)) {
+  // were actually read before anything is summed or walked. Each has its own
+  // message, so that a cut or padded file is not taken for a bad checksum.
+  const uint32_t size = n >= StartMarkOffset ? GetU32(b + SizeOffset) : 0;
+  if (n < StartMarkOffset || size < 32 || size % 16 != 0 || size > uint32_t(n)) {
+    ctx.boxes.ShowError(n < StartMarkOffset
+                            ? QStringLiteral("Ошибка размера образа: заголовок неполон (прочитано %1 байт)").arg(n)
+                            : QStringLiteral("Ошибка размера образа: в заголовке %1 байт, прочитано %2 байт")
+                                  .arg(size)
+                                  .arg(n));
+    return false;
+  }
+  const uint32_t offset = GetU32(b + RecordOffsetField);
+  if (offset < uint32_t(RecordsStart) || offset > size - TailSize) {
+    ctx.boxes.ShowError(
+        QStringLiteral("Ошибка заголовка образа: начало записей %1 вне образа размером %2 байт").arg(offset).arg(size));
+    return false;
+  }
+  if (!CalcCheckSum(ctx.image.data(), int(size), 0)) {
     ctx.boxes.ShowError(ChecksumErrorText);
     return false;
   }
@@ -179,8 +201,8 @@ bool ParseImage(ModelContext& ctx, IConfigurationRoot& root, int bytesRead, cons
   root.ResetForType(b[TypeOffset]);
   root.LoadConfig();
   ctx.config.EndRead();
-  if (ctx.config.Damaged())
-    ctx.boxes.ShowError(QStringLiteral("Записи конфигурации повреждены: часть настроек не загружена."));
+  // Damage met while loading counts as a part left unread: the next save asks for a name.
+  if (ctx.config.Damaged()) ctx.config.ReportSkipped(DamagedLoadText);
   ctx.boxes.Beep();
   return true;
 }

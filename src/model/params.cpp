@@ -153,8 +153,15 @@ QString TParams::Reprefix(const QString& name, int l, const QString& prefix) {
 }
 
 void TParams::BuildGroup(TParam& p) {
-  if (!p.Name.contains(QLatin1Char('.'))) {
+  const qsizetype last = p.Name.lastIndexOf(QLatin1Char('.'));
+  if (last < 0) {
     p.Group.clear();
+    return;
+  }
+  // Without empty parts the group is everything before the last dot.
+  if (last > 0 && last + 1 < p.Name.size() && !p.Name.startsWith(QLatin1Char('.')) &&
+      !p.Name.contains(QLatin1String(".."))) {
+    p.Group = cut(p.Name.left(last));
     return;
   }
   const QStringList words = p.Name.split(QLatin1Char('.'), Qt::SkipEmptyParts);
@@ -193,6 +200,7 @@ void TParams::SetCount(int n, const QString& prefix) {
   }
   Items.reserve(size_t(Count));
   TConfig& cfg = ctx().config;
+  const QString rowPrefix = prefix + QStringLiteral(".Пр");
   for (int i = 0; i < Count; ++i) {
     TParam*& p = Items[size_t(i)];
     if (!p) {
@@ -205,7 +213,7 @@ void TParams::SetCount(int n, const QString& prefix) {
       p = CreateParam();
       p->OwnerList = this;
     }
-    nameRow(*p, i, prefix + QStringLiteral(".Пр") + QString::number(i + 1), prefix);
+    nameRow(*p, i, rowPrefix + QString::number(i + 1), prefix);
   }
 }
 

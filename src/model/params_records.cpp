@@ -80,12 +80,12 @@ namespace {
 
 void writeNames(TConfig& cfg, const TParams& list) {
   const size_t entry = TItem::MaxName + 1;
-  std::vector<uint8_t> buf(entry * size_t(list.Count));
+  uint8_t* out = cfg.PlaceField(tagNames, uint32_t(entry * size_t(list.Count)));
+  if (!out) return;
   for (int i = 0; i < list.Count; ++i) {
     const TParam* p = list.Items[size_t(i)];
-    cp1251::writeShortString(buf.data() + size_t(i) * entry, p ? p->Name : QString(), TItem::MaxName);
+    cp1251::writeShortString(out + size_t(i) * entry, p ? p->Name : QString(), TItem::MaxName);
   }
-  cfg.WriteField(tagNames, uint32_t(buf.size()), buf.data());
 }
 
 }  // namespace

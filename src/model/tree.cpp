@@ -51,8 +51,12 @@ void TreeNode::setExpanded(bool expanded, bool recursive) {
 
 int TreeNode::index() const {
   const auto& sibs = parent_ ? parent_->children_ : tree_->top_;
-  for (size_t i = 0; i < sibs.size(); ++i)
-    if (sibs[i].get() == this) return int(i);
+  const int n = int(sibs.size());
+  // An insertion or removal before the node moves it by one.
+  for (int r : {row_, row_ + 1, row_ - 1})
+    if (r >= 0 && r < n && sibs[size_t(r)].get() == this) return row_ = r;
+  for (int i = 0; i < n; ++i)
+    if (sibs[size_t(i)].get() == this) return row_ = i;
   return -1;
 }
 
@@ -133,6 +137,7 @@ TreeNode* ConfigTree::insertAt(TreeNode* parent, int position) {
   beginInsertRows(indexOf(parent), position, position);
   auto node = std::unique_ptr<TreeNode>(new TreeNode(this, parent, nextSerial_++));
   TreeNode* raw = node.get();
+  raw->row_ = position;
   sibs.insert(sibs.begin() + position, std::move(node));
   endInsertRows();
   return raw;

@@ -65,6 +65,9 @@ private:
   QString text_;
   int image_ = -1, selected_ = -1, state_ = -1;
   bool expanded_ = false;
+  // Where index() last found the node: checked first, so walks over long
+  // sibling lists stay linear.
+  mutable int row_ = 0;
 };
 
 Q_DECLARE_METATYPE(TreeNode*)

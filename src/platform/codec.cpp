@@ -34,17 +34,22 @@ const Tables& tables() {
   return t;
 }
 
-}  // namespace
-
-int byteOf(QChar c) {
-  // ASCII and the basic Cyrillic block are contiguous in both code pages.
-  const char16_t u = c.unicode();
-  if (u < 0x80) return u;
-  if (u >= 0x0410 && u <= 0x044F) return u - 0x0410 + 0xC0;
+int rareByteOf(char16_t u) {
   const auto& t = tables();
-  auto it = t.fromUnicode.constFind(c.unicode());
+  auto it = t.fromUnicode.constFind(u);
   return it == t.fromUnicode.constEnd() ? -1 : int(it.value());
 }
+
+// ASCII and the basic Cyrillic block are contiguous in both code pages.
+inline int fastByteOf(char16_t u) {
+  if (u < 0x80) return u;
+  if (u >= 0x0410 && u <= 0x044F) return u - 0x0410 + 0xC0;
+  return rareByteOf(u);
+}
+
+}  // namespace
+
+int byteOf(QChar c) { return fastByteOf(c.unicode()); }
 
 QChar charOf(uint8_t byte) { return QChar(tables().toUnicode[byte]); }
 
@@ -57,13 +62,14 @@ bool canEncode(const QString& text) {
 }
 
 QByteArray encode(const QString& text, bool* ok) {
-  QByteArray out;
-  out.resize(text.size());
+  QByteArray out(text.size(), Qt::Uninitialized);
+  char* d = out.data();
+  const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
   bool good = true;
   for (qsizetype i = 0; i < text.size(); ++i) {
-    const int b = byteOf(text.at(i));
+    const int b = fastByteOf(s[i]);
     if (b < 0) good = false;
-    out[i] = static_cast<char>(b < 0 ? '?' : b);
+    d[i] = static_cast<char>(b < 0 ? '?' : b);
   }
   if (ok) *ok = good;
   return out;
@@ -71,29 +77,48 @@ QByteArray encode(const QString& text, bool* ok) {
 
 QString decode(const char* data, qsizetype size) {
   const auto& t = tables();
-  QString out;
-  out.resize(size);
-  for (qsizetype i = 0; i < size; ++i) out[i] = QChar(t.toUnicode[static_cast<uint8_t>(data[i])]);
+  QString out(size, Qt::Uninitialized);
+  QChar* d = out.data();
+  for (qsizetype i = 0; i < size; ++i) d[i] = QChar(t.toUnicode[static_cast<uint8_t>(data[i])]);
   return out;
 }
 
 QString storable(const QString& text, int maxLen) {
+  // Most texts fit as they are: hand them on without a copy.
+  if (text.size() <= maxLen) {
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+    qsizetype i = 0;
+    while (i < text.size() && fastByteOf(s[i]) >= 0) ++i;
+    if (i == text.size()) return text;
+  }
   QString out = text.left(maxLen);
   for (qsizetype i = 0; i < out.size(); ++i)
     if (byteOf(out.at(i)) < 0) out[i] = QLatin1Char('?');
   return out;
 }
 
+int encodeInto(uint8_t* dest, const QString& text, int maxLen) {
+  const int n = int(std::min<qsizetype>(text.size(), std::max(maxLen, 0)));
+  const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+  for (int i = 0; i < n; ++i) {
+    const int b = fastByteOf(s[i]);
+    dest[i] = static_cast<uint8_t>(b < 0 ? '?' : b);
+  }
+  return n;
+}
+
 void writeShortString(uint8_t* dest, const QString& text, int capacity) {
-  std::memset(dest, 0, size_t(capacity) + 1);
-  const QByteArray bytes = encode(text.left(capacity));
-  dest[0] = static_cast<uint8_t>(bytes.size());
-  std::memcpy(dest + 1, bytes.constData(), size_t(bytes.size()));
+  const int n = encodeInto(dest + 1, text, capacity);
+  dest[0] = static_cast<uint8_t>(n);
+  std::memset(dest + 1 + n, 0, size_t(capacity - n));
 }
 
 QString readShortString(const uint8_t* src, int capacity) {
   const int len = std::min<int>(src[0], capacity);
-  return decode(reinterpret_cast<const char*>(src + 1), len);
+  // A damaged length byte may reach into the zero tail: the text ends there.
+  const void* nul = std::memchr(src + 1, 0, size_t(std::max(len, 0)));
+  const int n = nul ? int(static_cast<const uint8_t*>(nul) - (src + 1)) : len;
+  return decode(reinterpret_cast<const char*>(src + 1), n);
 }
 
 }  // namespace cp1251

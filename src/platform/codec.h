@@ -41,8 +41,13 @@ QChar charOf(uint8_t byte);
 // code page), characters the code page cannot hold replaced by '?'.
 QString storable(const QString& text, int maxLen);
 
+// Encodes at most maxLen characters straight into dest ('?' for a character
+// the code page cannot hold); returns the number of bytes written.
+int encodeInto(uint8_t* dest, const QString& text, int maxLen);
+
 // Short strings of the records: a length byte and `capacity` character bytes.
-// The unused bytes are zero so that images are reproducible.
+// The unused bytes are zero so that images are reproducible. On reading, the
+// length is clamped to the capacity and the text ends at the first zero byte.
 void writeShortString(uint8_t* dest, const QString& text, int capacity = 64);
 QString readShortString(const uint8_t* src, int capacity = 64);
 

@@ -27,7 +27,8 @@ public:
 
   // The pause before the first request of a transfer, letting the window
   // run meanwhile (the controller needs a moment after the link opens).
-  int SettlingMs = 50;
+  static constexpr int DefaultSettlingMs = 50;
+  int SettlingMs = DefaultSettlingMs;
 
   // The controller-side name of the last command.
   QString ControllerFileName;

@@ -4,6 +4,7 @@
 #include "support/recording_boxes.h"
 
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -222,4 +223,58 @@ TEST_F(Records, StringsAreLengthBytePlusSixtyFourCharacters) {
   EXPECT_EQ(names[0], QStringLiteral("a"));
   EXPECT_EQ(names[1], QStringLiteral("бв"));
   EXPECT_EQ(names[2], QStringLiteral("keep"));
+}
+
+// A record that is neither group nor field (a spoiled marker) ends the field
+// search like the end of the fields does, but the cursor notes the damage.
+TEST_F(Records, RecordWithAnotherMarkerAmongTheFieldsIsDamage) {
+  enum Walk { Find, Peek, Next };
+  for (Walk walk : {Find, Peek, Next}) {
+    cfg.StartWrite(0, 200);
+    const int g = cfg.BeginItem(5, 1);
+    cfg.Write<uint16_t>(13, 12);
+    cfg.Write<uint8_t>(41, 7);
+    cfg.EndGroup(g);
+    const int end = cfg.Pos;
+    image.data()[8 + 9] = 0xF3;  // the count field's marker
+    cfg.StartRead(0, end);
+    ASSERT_EQ(cfg.NextGroup(), 5);
+    uint8_t v = 0;
+    switch (walk) {
+      case Find: EXPECT_FALSE(cfg.FindField(41, 1, &v)); break;
+      case Peek: EXPECT_EQ(cfg.PeekGroup(), 0); break;
+      case Next: EXPECT_EQ(cfg.NextGroup(), -1); break;
+    }
+    EXPECT_TRUE(cfg.Damaged()) << walk;
+  }
+}
+
+// Fields are found wherever the search left off, but always the first field
+// of a tag, in any order of reading, and never one of another group.
+TEST_F(Records, FieldSearchFindsTheFirstFieldOfATagInAnyOrder) {
+  cfg.StartWrite(0, 500);
+  const int g = cfg.BeginItem(5, 1);
+  cfg.Write<uint8_t>(10, 1);
+  cfg.Write<uint8_t>(11, 2);
+  cfg.Write<uint8_t>(10, 3);  // a second field of tag 10: never the one found
+  cfg.Write<uint16_t>(300, 4);
+  cfg.Write<uint8_t>(12, 5);
+  const int inner = cfg.BeginItem(6, 1);
+  cfg.Write<uint8_t>(13, 6);
+  cfg.EndGroup(inner);
+  cfg.EndGroup(g);
+  const int end = cfg.Pos;
+  const std::vector<std::vector<uint16_t>> orders = {
+      {10, 11, 300, 12, 13}, {12, 10, 11, 13, 300}, {13, 12, 300, 11, 10}, {11, 11, 10, 10, 12}};
+  const std::map<uint16_t, int> expected = {{10, 1}, {11, 2}, {300, 4}, {12, 5}, {13, -1}};
+  for (const auto& order : orders) {
+    cfg.StartRead(0, end);
+    ASSERT_EQ(cfg.NextGroup(), 5);
+    for (uint16_t tag : order) {
+      uint16_t v = 0;
+      const bool found = cfg.Find<uint16_t>(tag, v);
+      EXPECT_EQ(found ? int(v & 0xFF) : -1, expected.at(tag)) << "tag " << tag;
+    }
+    EXPECT_FALSE(cfg.Damaged());
+  }
 }

@@ -18,6 +18,12 @@ namespace {
 const QString ChecksumError = QStringLiteral("Ошибка контрольной суммы FLASH");
 const QString TypeError = QStringLiteral("Ошибка типа контроллера");
 const QString DamagedError = QStringLiteral("Записи конфигурации повреждены. Загрузка отменена.");
+QString SizeError(uint32_t stored, int read) {
+  return QStringLiteral("Ошибка размера образа: в заголовке %1 байт, прочитано %2 байт").arg(stored).arg(read);
+}
+QString OffsetError(uint32_t offset, int size) {
+  return QStringLiteral("Ошибка заголовка образа: начало записей %1 вне образа размером %2 байт").arg(offset).arg(size);
+}
 
 class Image : public ::testing::Test {
 public:
@@ -287,7 +293,8 @@ struct Rejection {
   const char* what;
   // Spoils the built image of `size` bytes; returns the number of bytes "read".
   std::function<int(Image&, int size)> spoil;
-  QString message;
+  // The message, from the size of the image as built.
+  std::function<QString(int size)> message;
   friend void PrintTo(const Rejection& r, std::ostream* os) { *os << r.what; }
 };
 
@@ -304,7 +311,7 @@ TEST_P(Rejected, NothingOfTheCurrentConfigurationChanges) {
   const auto ports = root.ports;
 
   EXPECT_FALSE(parse(read));
-  EXPECT_EQ(driver.errors(), QStringList{GetParam().message});
+  EXPECT_EQ(driver.errors(), QStringList{GetParam().message(ctx.ConfigImageSize)});
   EXPECT_TRUE(root.calls.empty());
   EXPECT_EQ(root.type, 25);
   EXPECT_EQ(root.processorValue, 7);
@@ -321,80 +328,83 @@ INSTANTIATE_TEST_SUITE_P(
                     t.b()[5] = 'v';
                     return size;
                   },
-                  SignatureStart + QStringLiteral("Sign:velto    ")},
-        Rejection{"NothingRead", [](Image&, int) { return 0; }, SignatureStart},
-        Rejection{"ShorterThanTheSignature", [](Image&, int) { return 9; }, SignatureStart + "Sign:Velt"},
+                  [](int) { return SignatureStart + QStringLiteral("Sign:velto    "); }},
+        Rejection{"NothingRead", [](Image&, int) { return 0; }, [](int) { return SignatureStart; }},
+        Rejection{"ShorterThanTheSignature", [](Image&, int) { return 9; },
+                  [](int) { return SignatureStart + "Sign:Velt"; }},
         // The type is checked before the sum, so a spoiled type gets its own message.
         Rejection{"UnsupportedType",
                   [](Image& t, int size) {
                     t.b()[0x0F] = 19;
                     return size;
                   },
-                  TypeError},
-        Rejection{"NoTypeByteRead", [](Image&, int) { return 15; }, TypeError},
+                  [](int) { return TypeError; }},
+        Rejection{"NoTypeByteRead", [](Image&, int) { return 15; }, [](int) { return TypeError; }},
         Rejection{"RecordByteChanged",
                   [](Image& t, int size) {
                     t.b()[0x95] ^= 1;
                     return size;
                   },
-                  ChecksumError},
+                  [](int) { return ChecksumError; }},
         Rejection{"DateByteChanged",
                   [](Image& t, int size) {
                     t.b()[0x31] ^= 0x40;
                     return size;
                   },
-                  ChecksumError},
+                  [](int) { return ChecksumError; }},
         Rejection{"SumByteChanged",
                   [](Image& t, int size) {
                     t.b()[size - 1] ^= 1;
                     return size;
                   },
-                  ChecksumError},
-        // Size and offset out of range are refused even when the sum at the
-        // claimed size is right.
+                  [](int) { return ChecksumError; }},
+        // Size and offset that do not fit what was read have messages of their
+        // own, before the sum is looked at: even a right sum does not pass them.
         Rejection{"SizeBelow32",
                   [](Image& t, int size) {
                     t.setU32(0x1C, 16);
                     return size;
                   },
-                  ChecksumError},
+                  [](int size) { return SizeError(16, size); }},
         Rejection{"SizeNotAMultipleOf16",
                   [](Image& t, int size) {
                     t.setU32(0x1C, uint32_t(size - 8));
                     t.fixSum(size - 8);
                     return size;
                   },
-                  ChecksumError},
+                  [](int size) { return SizeError(uint32_t(size - 8), size); }},
         // A valid image of an earlier read lies in the buffer, but fewer bytes were read now.
-        Rejection{"SizeBeyondTheBytesRead", [](Image&, int size) { return size - 16; }, ChecksumError},
+        Rejection{"SizeBeyondTheBytesRead", [](Image&, int size) { return size - 16; },
+                  [](int size) { return SizeError(uint32_t(size), size - 16); }},
         Rejection{"SizeBeyondTheBuffer",
                   [](Image& t, int size) {
                     t.setU32(0x1C, 0xFFFFFFF0u);
                     return size;
                   },
-                  ChecksumError},
-        Rejection{"HeaderNotRead", [](Image&, int) { return 0x40; }, ChecksumError},
+                  [](int size) { return SizeError(0xFFFFFFF0u, size); }},
+        Rejection{"HeaderNotRead", [](Image&, int) { return 0x40; },
+                  [](int) { return QStringLiteral("Ошибка размера образа: заголовок неполон (прочитано 64 байт)"); }},
         Rejection{"OffsetBefore0x90",
                   [](Image& t, int size) {
                     t.setU32(0x5C, 0x80);
                     t.fixSum(size);
                     return size;
                   },
-                  ChecksumError},
+                  [](int size) { return OffsetError(0x80, size); }},
         Rejection{"OffsetInTheTail",
                   [](Image& t, int size) {
                     t.setU32(0x5C, uint32_t(size - 8));
                     t.fixSum(size);
                     return size;
                   },
-                  ChecksumError},
+                  [](int size) { return OffsetError(uint32_t(size - 8), size); }},
         Rejection{"OffsetHuge",
                   [](Image& t, int size) {
                     t.setU32(0x5C, 0xFFFFFF00u);
                     t.fixSum(size);
                     return size;
                   },
-                  ChecksumError},
+                  [](int size) { return OffsetError(0xFFFFFF00u, size); }},
         // A record shorter than its header, behind a correct sum.
         Rejection{"RecordLengthBelowHeader",
                   [](Image& t, int size) {
@@ -402,14 +412,14 @@ INSTANTIATE_TEST_SUITE_P(
                     t.fixSum(size);
                     return size;
                   },
-                  DamagedError},
+                  [](int) { return DamagedError; }},
         Rejection{"RecordRunsPastTheEnd",
                   [](Image& t, int size) {
                     t.setU32(0x90 + 4, uint32_t(size));  // the processor's group
                     t.fixSum(size);
                     return size;
                   },
-                  DamagedError}),
+                  [](int) { return DamagedError; }}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(Image, SignatureMessageQuotesTheOpenedFileAndEscapesTheBytes) {

@@ -105,3 +105,24 @@ TEST(Tree, CaptionAndImagesReachTheModel) {
   EXPECT_EQ(t.data(t.indexOf(n), ConfigTree::SelectedIndexRole).toInt(), 3);
   EXPECT_EQ(spy.count(), 3);
 }
+
+// Insertions, removals and moves shift siblings: every node still knows its row.
+TEST(Tree, IndexesStayRightWhileSiblingsComeAndGo) {
+  ConfigTree t;
+  TreeNode* root = t.addTop();
+  std::vector<TreeNode*> kids;
+  for (int i = 0; i < 6; ++i) kids.push_back(t.addChild(root));
+  auto check = [&] {
+    for (int i = 0; i < root->count(); ++i) EXPECT_EQ(root->child(i)->index(), i) << i;
+  };
+  check();
+  t.insertBefore(kids[0]);
+  t.insertBefore(kids[0]);  // two ahead of everyone
+  check();
+  t.deleteNode(root->child(3));
+  t.deleteNode(root->child(0));
+  check();
+  t.moveNode(root->lastChild(), root, 0);
+  t.moveNode(root->child(1), root, root->count());
+  check();
+}

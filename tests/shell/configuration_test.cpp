@@ -150,3 +150,34 @@ TEST_F(Configuration, OutputBlockingLinksSurviveAReload) {
   EXPECT_EQ(dout->List->Row(1)->BlockOn, di()->List->Row(4));
   EXPECT_FALSE(dout->List->NeedsBinding);
 }
+
+// A spoiled marker in the DI list's count field: the list cannot be read
+// (its names and flags fall back to defaults), so the load says so once and
+// counts as incomplete; a clean load of the same configuration does not.
+TEST_F(Configuration, DamageInsideAListIsReportedOnceAndMarksTheLoadIncomplete) {
+  di()->List->Row(3)->Name = QStringLiteral("Узел сигнализации.Дверь шкафа");
+  di()->List->Row(3)->Inversion = 4;
+  ASSERT_TRUE(saveAndLoad());
+  EXPECT_TRUE(boxes.errors().isEmpty()) << boxes.errors().join('|').toStdString();
+  EXPECT_FALSE(ctx.config.Skipped());
+  EXPECT_EQ(di()->List->Row(3)->Name, QStringLiteral("Узел сигнализации.Дверь шкафа"));
+
+  ASSERT_TRUE(BuildImage(ctx, configRoot, QStringLiteral("test.cfg")));
+  const int size = ctx.ConfigImageSize;
+  uint8_t* b = ctx.image.data();
+  auto groupAt = [&](int from, uint16_t tag) {
+    for (int i = from; i + 4 <= size; ++i)
+      if (b[i] == 0xF1 && b[i + 1] == 0xFF && b[i + 2] == (tag & 0xFF) && b[i + 3] == tag >> 8) return i;
+    return -1;
+  };
+  const int list = groupAt(groupAt(0x90, 121), 211);
+  ASSERT_GT(list, 0);
+  ASSERT_EQ(b[list + 8 + 9 + 2], 13);  // behind the version field: the count field
+  b[list + 8 + 9] = 0xF3;
+  CalcCheckSum(b, size, 1);
+
+  ASSERT_TRUE(ParseImage(ctx, configRoot, size, QStringLiteral("test.cfg")));
+  EXPECT_EQ(boxes.errors(), QStringList{QStringLiteral("Записи конфигурации повреждены: часть настроек не загружена.")});
+  EXPECT_TRUE(ctx.config.Skipped());
+  EXPECT_EQ(di()->List->Count, 12);
+}

@@ -658,7 +658,7 @@ void TFrameParams::chooseGroup(int entry) {
 void TFrameParams::editTi(int row) {
   TParams* list = Params();
   TParam* p = list ? list->Row(row) : nullptr;
-  TEditorTI* editor = services_.editorTI;
+  TEditorTI* editor = services_.editorTI ? services_.editorTI() : nullptr;
   if (!p || !editor) return;
   QPointer<TFrameParams> self(this);
   // The dialog runs events: the signal must outlive it whatever the tree does meanwhile.
@@ -683,7 +683,7 @@ void TFrameParams::editTi(int row) {
 void TFrameParams::editTu(int row) {
   TParams* list = Params();
   TParam* p = list ? list->Row(row) : nullptr;
-  TEditorTU* editor = services_.editorTU;
+  TEditorTU* editor = services_.editorTU ? services_.editorTU() : nullptr;
   if (!p || !editor) return;
   QPointer<TFrameParams> self(this);
   p->AddRef();

@@ -49,11 +49,13 @@ struct ListFrameServices {
   // Set while a command talks to the controller; the live view does not start
   // then, and sets it itself while it runs.
   bool* controllerBusy = nullptr;
-  TEditorTI* editorTI = nullptr;
-  TEditorTU* editorTU = nullptr;
-  // The dialogs of the older frames (firmware 1.x).
-  TEditorTS* editorTS = nullptr;
-  TEditorTIold* editorTIold = nullptr;
+  // The ТИ and ТУ dialogs and those of the older frames (firmware 1.x), asked
+  // for when a row is edited (the program makes them on first use and keeps
+  // them); empty: rows of that kind are not edited.
+  std::function<TEditorTI*()> editorTI;
+  std::function<TEditorTU*()> editorTU;
+  std::function<TEditorTS*()> editorTS;
+  std::function<TEditorTIold*()> editorTIold;
 };
 
 // "TFrameTS", "TFrameTU", "TFrameTI", "TFrameTII", "TFrameTR", "TFrameMTS",

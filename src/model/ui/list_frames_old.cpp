@@ -171,7 +171,7 @@ void TFrameParamsOld::ListBoxDoubleClick(const QPoint& pos) {
 void TFrameParamsOld::editType(int row) {
   TParams* list = Params();
   TParam* p = list ? list->Row(row) : nullptr;
-  TEditorTS* editor = services().editorTS;
+  TEditorTS* editor = services().editorTS ? services().editorTS() : nullptr;
   // Neither the last row, nor either row of a pair, nor one followed by a pair start.
   if (!p || !editor || !CanChooseType(*list, row)) return;
   QPointer<TFrameParamsOld> self(this);
@@ -187,7 +187,7 @@ void TFrameParamsOld::editType(int row) {
 void TFrameParamsOld::editTi(int row) {
   TParams* list = Params();
   TParam* p = list ? list->Row(row) : nullptr;
-  TEditorTIold* editor = services().editorTIold;
+  TEditorTIold* editor = services().editorTIold ? services().editorTIold() : nullptr;
   if (!p || !editor) return;
   QPointer<TFrameParamsOld> self(this);
   p->AddRef();

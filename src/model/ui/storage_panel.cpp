@@ -3,15 +3,15 @@
 #include "model/context.h"
 #include "model/params.h"
 #include "model/storage.h"
+#include "model/ui/icons.h"
 
 #include <QHBoxLayout>
-#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 TStoragePanel::TStoragePanel(const ListFrameServices& services, QWidget* parent)
-    : QWidget(parent), ctx_(services.ctx) {
+    : QWidget(parent), ctx_(services.ctx), services_(services) {
   setObjectName(QStringLiteral("ParamStorage"));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -23,11 +23,11 @@ TStoragePanel::TStoragePanel(const ListFrameServices& services, QWidget* parent)
   buttons->setContentsMargins(2, 2, 2, 2);
   buttons->setSpacing(2);
   TStorage* storage = ctx_.Storage.get();
-  auto add = [&](const char* name, const char* hint, QStyle::StandardPixmap icon, void (TStorage::*action)()) {
+  auto add = [&](const char* name, const char* hint, const char* icon, void (TStorage::*action)()) {
     auto* b = new QToolButton(Panel1);
     b->setObjectName(QString::fromLatin1(name));
     b->setToolTip(QString::fromUtf8(hint));
-    b->setIcon(style()->standardIcon(icon));
+    b->setIcon(CompiledIcon(QString::fromLatin1(icon)));
     b->setAutoRaise(true);
     buttons->addWidget(b);
     if (action)
@@ -37,21 +37,22 @@ TStoragePanel::TStoragePanel(const ListFrameServices& services, QWidget* parent)
       });
     return b;
   };
-  DefaultName = add("DefaultName", "Вернуть исходное имя", QStyle::SP_BrowserReload, &TStorage::DefaultNameClick);
-  AddFree = add("AddFree", "Добавить пустую строку", QStyle::SP_FileIcon, nullptr);
-  ClearSelect = add("ClearSelect", "Очистить выбранные", QStyle::SP_DialogResetButton, &TStorage::ClearSelectClick);
-  AddSelect = add("AddSelect", "Добавить выбранные", QStyle::SP_ArrowLeft, &TStorage::AddSelectClick);
-  AddAll = add("AddAll", "Добавить все", QStyle::SP_MediaSeekBackward, &TStorage::AddAllClick);
-  DelSelect = add("DelSelect", "Удалить выбранные", QStyle::SP_DialogDiscardButton, &TStorage::DelSelectClick);
-  DelAll = add("DelAll", "Удалить все", QStyle::SP_TrashIcon, &TStorage::DelAllClick);
-  NameUp = add("NameUp", "Сдвинуть вверх", QStyle::SP_ArrowUp, &TStorage::NameUpClick);
-  NameDown = add("NameDown", "Сдвинуть вниз", QStyle::SP_ArrowDown, &TStorage::NameDownClick);
-  SetTemplateButton = add("SetTemplateButton", "Установить настройки ТИ по шаблону", QStyle::SP_DialogApplyButton,
+  DefaultName = add("DefaultName", "Вернуть исходное имя", "default_name", &TStorage::DefaultNameClick);
+  AddFree = add("AddFree", "Добавить пустую строку", "add_free", nullptr);
+  ClearSelect = add("ClearSelect", "Очистить выбранные", "clear_select", &TStorage::ClearSelectClick);
+  AddSelect = add("AddSelect", "Добавить выбранные", "add_select", &TStorage::AddSelectClick);
+  AddAll = add("AddAll", "Добавить все", "add_all", &TStorage::AddAllClick);
+  DelSelect = add("DelSelect", "Удалить выбранные", "del_select", &TStorage::DelSelectClick);
+  DelAll = add("DelAll", "Удалить все", "del_all", &TStorage::DelAllClick);
+  NameUp = add("NameUp", "Сдвинуть вверх", "name_up", &TStorage::NameUpClick);
+  NameDown = add("NameDown", "Сдвинуть вниз", "name_down", &TStorage::NameDownClick);
+  SetTemplateButton = add("SetTemplateButton", "Установить настройки ТИ по шаблону", "set_template",
                           &TStorage::SetTemplateClick);
   buttons->addStretch();
   connect(AddFree, &QToolButton::clicked, this, &TStoragePanel::addFreeClick);
   layout->addWidget(Panel1);
 
+  // The pages; each page's list frame is made when the page is first shown.
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
   QWidget** tabs[] = {&TabTS, &TabTU, &TabTI, &TabTII, &TabTR, &TabMTS};
@@ -62,23 +63,14 @@ TStoragePanel::TStoragePanel(const ListFrameServices& services, QWidget* parent)
     *tabs[kind - 1] = tab;
     auto* tl = new QVBoxLayout(tab);
     tl->setContentsMargins(0, 0, 0, 0);
-    TParams* collection = storage ? storage->Collection(kind) : nullptr;
-    if (collection) {
-      auto* f = new TFrameParams(tab, QString::fromUtf8(ParamKindOf(kind)->FrameClass), *collection, services);
-      tl->addWidget(f);
-      collection->ListFrame = f;
-      frames_[size_t(kind - 1)] = f;
-    }
     PageControl1->addTab(tab, ParamKindName(kind));
   }
   layout->addWidget(PageControl1, 1);
   PageControl1->setCurrentIndex(0);
   connect(PageControl1, &QTabWidget::currentChanged, this, &TStoragePanel::PageControl1Change);
 
-  if (storage) {
-    storage->ButtonsChanged = [this] { syncToStorage(); };
-    for (int kind = pkTS; kind <= pkMTS; ++kind) storage->Collection(kind)->ShowFrame();
-  }
+  if (storage) storage->ButtonsChanged = [this] { syncToStorage(); };
+  frame(pkTS + PageControl1->currentIndex());
   syncToStorage();
 }
 
@@ -90,11 +82,27 @@ TStoragePanel::~TStoragePanel() {
   }
 }
 
-TFrameParams* TStoragePanel::frame(int kind) const {
-  return kind >= pkTS && kind <= pkMTS ? frames_[size_t(kind - 1)] : nullptr;
+TFrameParams* TStoragePanel::frame(int kind) {
+  if (kind < pkTS || kind > pkMTS) return nullptr;
+  TFrameParams*& f = frames_[size_t(kind - 1)];
+  if (f) return f;
+  TStorage* storage = ctx_.Storage.get();
+  TParams* collection = storage ? storage->Collection(kind) : nullptr;
+  QWidget* tab = PageControl1->widget(kind - 1);
+  if (!collection || !tab) return nullptr;
+  f = new TFrameParams(tab, QString::fromUtf8(ParamKindOf(kind)->FrameClass), *collection, services_);
+  tab->layout()->addWidget(f);
+  collection->ListFrame = f;
+  collection->ShowFrame();
+  return f;
+}
+
+bool TStoragePanel::hasFrame(int kind) const {
+  return kind >= pkTS && kind <= pkMTS && frames_[size_t(kind - 1)] != nullptr;
 }
 
 void TStoragePanel::PageControl1Change(int index) {
+  frame(pkTS + index);
   if (TStorage* s = ctx_.Storage.get(); s && index >= 0 && index < 6) s->ActivePage = index;
   updateButtons();
 }

@@ -2,6 +2,7 @@
 // The parameter storage as a panel of the main window: a page per signal kind
 // showing its collection in a list frame, and a column of buttons that edit
 // the current list. The rules and actions are TStorage's; this only shows them.
+// A page's list frame is made when the page is first shown.
 // The panel must not outlive the model context it shows.
 
 #include "model/ui/list_frames.h"
@@ -38,8 +39,10 @@ public:
   QToolButton* NameDown = nullptr;
   QToolButton* SetTemplateButton = nullptr;
 
-  // The collection frame of a kind (1 to 6).
-  TFrameParams* frame(int kind) const;
+  // The collection frame of a kind (1 to 6), made now if its page was not shown yet.
+  TFrameParams* frame(int kind);
+  // Whether that frame has been made.
+  bool hasFrame(int kind) const;
   // A change of tab: the storage's active page follows, the buttons too.
   void PageControl1Change(int index);
   // The enabled state of every button from the storage's rules.
@@ -50,5 +53,6 @@ private:
   void addFreeClick();
 
   ModelContext& ctx_;
+  ListFrameServices services_;
   std::array<TFrameParams*, 6> frames_{};
 };

@@ -26,21 +26,26 @@ Editor* persistentEditor(QWidget* window, const char* name, Args&&... args) {
   return e;
 }
 
-ListFrameServices listServices(const AppFrameServices& s) {
-  ListFrameServices l{s.app.model, nullptr, {}, nullptr, nullptr, nullptr};
+}  // namespace
+
+ListFrameServices AppListServices(const AppFrameServices& s) {
+  ListFrameServices l{s.app.model, nullptr, {}, nullptr, {}, {}};
   l.link = &s.app.link;
   l.controllerBusy = &s.app.ControllerBusy;
-  l.editorTI = persistentEditor<TEditorTI>(s.window, "EditorTI", s.app.model, &s.app.settings);
-  l.editorTU = persistentEditor<TEditorTU>(s.window, "EditorTU", s.app.model);
-  l.editorTS = persistentEditor<TEditorTS>(s.window, "EditorTS", s.app.model);
-  l.editorTIold = persistentEditor<TEditorTIold>(s.window, "EditorTIold", s.app.model, &s.app.settings);
+  // Made when first asked for, not at start: most runs never open them.
+  AppContext& app = s.app;
+  QWidget* window = s.window;
+  l.editorTI = [&app, window] { return persistentEditor<TEditorTI>(window, "EditorTI", app.model, &app.settings); };
+  l.editorTU = [&app, window] { return persistentEditor<TEditorTU>(window, "EditorTU", app.model); };
+  l.editorTS = [&app, window] { return persistentEditor<TEditorTS>(window, "EditorTS", app.model); };
+  l.editorTIold = [&app, window] {
+    return persistentEditor<TEditorTIold>(window, "EditorTIold", app.model, &app.settings);
+  };
   return l;
 }
 
-}  // namespace
-
 void RegisterAppFrames(FrameRegistry& frames, const AppFrameServices& services) {
-  RegisterListFrames(frames, listServices(services));
+  RegisterListFrames(frames, AppListServices(services));
   RegisterShellFrames(frames, {services.app.tree, &services.app.link, services.identify, [window = services.window] {
                                  return window ? window->findChild<QMenu*>(QStringLiteral("File_Menu")) : nullptr;
                                }});
@@ -49,5 +54,5 @@ void RegisterAppFrames(FrameRegistry& frames, const AppFrameServices& services) 
 }
 
 void AddAppPanels(TFrame1Widget& frame, const AppFrameServices& services) {
-  frame.setStoragePanel(new TStoragePanel(listServices(services)));
+  frame.setStoragePanel(new TStoragePanel(AppListServices(services)));
 }

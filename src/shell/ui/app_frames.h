@@ -5,6 +5,7 @@
 #include <functional>
 
 struct AppContext;
+struct ListFrameServices;
 class FrameRegistry;
 class TFrame1Widget;
 class QWidget;
@@ -16,6 +17,10 @@ struct AppFrameServices {
   QWidget* window = nullptr;
 };
 
+// What the list frames and the storage panel are given: the link, the busy
+// flag and the signal dialogs, each made on first use as a child of the
+// window and kept for the run.
+ListFrameServices AppListServices(const AppFrameServices& services);
 // Registers the editor frame of every item class.
 void RegisterAppFrames(FrameRegistry& frames, const AppFrameServices& services);
 // Puts the side panels (the parameter storage) into the tree frame.

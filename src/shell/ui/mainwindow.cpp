@@ -2,6 +2,7 @@
 
 #include "model/context.h"
 #include "model/frame.h"
+#include "model/ui/icons.h"
 #include "shell/app_context.h"
 #include "shell/controller.h"
 #include "shell/transfers.h"
@@ -19,9 +20,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QStyle>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -37,22 +35,7 @@ bool isExitKey(const QKeyEvent* k) {
 
 bool isHelpKey(const QKeyEvent* k) { return k->key() == Qt::Key_F1; }
 
-QIcon programIcon() {
-  QPixmap pm(32, 32);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setBrush(QColor(0, 84, 150));
-  p.setPen(QColor(0, 50, 90));
-  p.drawRoundedRect(QRectF(1, 1, 30, 30), 5, 5);
-  QFont f = p.font();
-  f.setPixelSize(20);
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(Qt::white);
-  p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, QStringLiteral("В"));
-  return QIcon(pm);
-}
+QIcon programIcon() { return CompiledIcon(QStringLiteral("program")); }
 
 }  // namespace
 
@@ -215,18 +198,26 @@ void TForm1::buildToolBars() {
   top->setContentsMargins(0, 0, 0, 0);
   top->setSpacing(0);
 
-  ToolBar1 = new QToolBar(Panel1);
-  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-  ToolBar1->setMovable(false);
-  auto button = [](QToolBar* bar, QToolButton*& field, const char* name, const QString& caption) {
+  // Rows of flat buttons: fixed bars that never move, float or overflow, so a
+  // QToolBar (and the pictures of its extension button) would only cost time.
+  auto bar = [this](const char* name) {
+    auto* w = new QWidget(Panel1);
+    w->setObjectName(QString::fromLatin1(name));
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(2);
+    return w;
+  };
+  auto button = [](QWidget* bar, QToolButton*& field, const char* name, const QString& caption) {
     field = new QToolButton(bar);
     field->setObjectName(QString::fromLatin1(name));
     field->setText(caption);
     field->setToolButtonStyle(Qt::ToolButtonTextOnly);
     field->setAutoRaise(true);
-    bar->addWidget(field);
+    bar->layout()->addWidget(field);
     return field;
   };
+  ToolBar1 = bar("ToolBar1");
   button(ToolBar1, Image1, "Image1", {});
   Image1->setIcon(windowIcon());
   Image1->setIconSize(QSize(32, 32));
@@ -244,34 +235,32 @@ void TForm1::buildToolBars() {
   HelpButton->setPopupMode(QToolButton::InstantPopup);
   top->addWidget(ToolBar1);
 
-  ToolBar2 = new QToolBar(Panel1);
-  ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
-  ToolBar2->setMovable(false);
-  ToolBar2->setIconSize(QSize(32, 32));
+  ToolBar2 = bar("ToolBar2");
   struct Pic {
     QToolButton*& field;
     const char* name;
     int tag;
     QString hint;
-    QStyle::StandardPixmap icon;
+    const char* icon;  // compiled-in picture
   };
   const Pic pics[] = {
-      {ToolButton2, "ToolButton2", 1, QStringLiteral("Открыть файл"), QStyle::SP_DialogOpenButton},
-      {ToolButton4, "ToolButton4", 2, QStringLiteral("Сохранить в файл"), QStyle::SP_DialogSaveButton},
-      {ToolButton5, "ToolButton5", 3, QStringLiteral("Прочитать из RTU"), QStyle::SP_ArrowDown},
-      {ToolButton6, "ToolButton6", 4, QStringLiteral("Записать в RTU"), QStyle::SP_ArrowUp},
-      {ToolButton7, "ToolButton7", 5, QStringLiteral("Перезапустить"), QStyle::SP_BrowserReload},
+      {ToolButton2, "ToolButton2", 1, QStringLiteral("Открыть файл"), "open"},
+      {ToolButton4, "ToolButton4", 2, QStringLiteral("Сохранить в файл"), "save"},
+      {ToolButton5, "ToolButton5", 3, QStringLiteral("Прочитать из RTU"), "read"},
+      {ToolButton6, "ToolButton6", 4, QStringLiteral("Записать в RTU"), "write"},
+      {ToolButton7, "ToolButton7", 5, QStringLiteral("Перезапустить"), "reboot"},
   };
   for (const Pic& p : pics) {
     button(ToolBar2, p.field, p.name, {});
     p.field->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    p.field->setIcon(style()->standardIcon(p.icon));
+    p.field->setIcon(CompiledIcon(QString::fromLatin1(p.icon)));
     p.field->setIconSize(QSize(32, 32));
     p.field->setProperty(TagProperty, p.tag);
     p.field->setToolTip(p.hint);
     p.field->setToolTipDuration(HintMs);
     connect(p.field, &QToolButton::clicked, this, &TForm1::ToolButton2Click);
   }
+  static_cast<QHBoxLayout*>(ToolBar2->layout())->addStretch();
   top->addWidget(ToolBar2, 1);
 
   PanelVersion = new QWidget(Panel1);

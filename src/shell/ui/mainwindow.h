@@ -16,7 +16,6 @@ class QAction;
 class QFileDialog;
 class QLabel;
 class QMenu;
-class QToolBar;
 class QToolButton;
 struct AppContext;
 class TFrame1Widget;
@@ -55,8 +54,8 @@ public:
 
   // Widgets, by their component names.
   QWidget* Panel1 = nullptr;
-  QToolBar* ToolBar1 = nullptr;
-  QToolBar* ToolBar2 = nullptr;
+  QWidget* ToolBar1 = nullptr;  // the text buttons
+  QWidget* ToolBar2 = nullptr;  // the picture buttons
   QWidget* PanelVersion = nullptr;
   QLabel* LabelNameRTU = nullptr;
   QLabel* LabelVerRTU = nullptr;

@@ -55,8 +55,14 @@ protected:
   TEditorTIold editorTIold{ctx, nullptr};
   std::vector<TreeNode*> selectedNodes;
   bool controllerBusy = false;
-  ListFrameServices services{ctx,       nullptr,   [this](TreeNode* n) { selectedNodes.push_back(n); },
-                             &controllerBusy, &editorTI, &editorTU, &editorTS, &editorTIold};
+  ListFrameServices services{ctx,
+                             nullptr,
+                             [this](TreeNode* n) { selectedNodes.push_back(n); },
+                             &controllerBusy,
+                             [this] { return &editorTI; },
+                             [this] { return &editorTU; },
+                             [this] { return &editorTS; },
+                             [this] { return &editorTIold; }};
   std::unique_ptr<TFrameParams> frame;
 
   // Opens the list's frame as the current frame, as a selection does.

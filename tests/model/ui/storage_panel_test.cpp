@@ -71,6 +71,26 @@ TEST_F(PanelUi, TabsFramesAndButtons) {
   }
 }
 
+// Only the page on show has its list frame at first; another page gets its
+// frame, showing its collection, when it is shown.
+TEST_F(PanelUi, APageGetsItsListFrameWhenFirstShown) {
+  auto made = [&] {
+    QList<int> kinds;
+    for (int kind = pkTS; kind <= pkMTS; ++kind)
+      if (panel->hasFrame(kind)) kinds << kind;
+    return kinds;
+  };
+  EXPECT_EQ(made(), QList<int>{pkTS});
+  EXPECT_EQ(panel->findChildren<TFrameParams*>().size(), 1);
+  EXPECT_EQ(ctx.Storage->Collection(pkTI)->ListFrame, nullptr);
+  panel->PageControl1->setCurrentIndex(pkTI - 1);
+  EXPECT_EQ(made(), (QList<int>{pkTS, pkTI}));
+  TFrameParams* f = panel->frame(pkTI);
+  EXPECT_EQ(ctx.Storage->Collection(pkTI)->ListFrame, f);
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_EQ(f->Params(), ctx.Storage->Collection(pkTI));
+}
+
 TEST_F(PanelUi, FollowsTheCurrentItem) {
   fillRef(2);
   select(ref);

@@ -1,11 +1,15 @@
 #include "app_fixture.h"
+#include "model/params.h"
 #include "model/ui/boxes_dialogs.h"
+#include "model/ui/list_frames.h"
 #include "model/ui/signal_editors.h"
 #include "model/ui/signal_editors_old.h"
 #include "platform/codec.h"
 #include "platform/inifile.h"
+#include "shell/dido.h"
 #include "shell/ui/controller_frame.h"
 #include "shell/ui/link_dialog.h"
+#include "shell/ui/app_frames.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/models.h"
 #include "shell/ui/treeframe_widget.h"
@@ -416,10 +420,12 @@ TEST_F(MainWindowTest, F1InEveryRealDialogOpensItsTopic) {
   app->Secrets = std::make_unique<MemorySecretStore>();
   app->link.SetAddressSource([] { return QList<IPv4>{{192, 168, 1, 5}}; });
   showActive();
-  auto* editorTI = form->findChild<TEditorTI*>(QStringLiteral("EditorTI"));
-  auto* editorTU = form->findChild<TEditorTU*>(QStringLiteral("EditorTU"));
-  auto* editorTS = form->findChild<TEditorTS*>(QStringLiteral("EditorTS"));
-  auto* editorTIold = form->findChild<TEditorTIold*>(QStringLiteral("EditorTIold"));
+  // The dialogs as the program makes them for its list frames.
+  const ListFrameServices services = AppListServices({*app, {}, form.get()});
+  auto* editorTI = services.editorTI();
+  auto* editorTU = services.editorTU();
+  auto* editorTS = services.editorTS();
+  auto* editorTIold = services.editorTIold();
   ASSERT_TRUE(editorTI && editorTU && editorTS && editorTIold);
   struct Case {
     const char* dialog;
@@ -580,4 +586,32 @@ TEST_F(MainWindowTest, ClosingDuringATransferWaitsForItsEnd) {
   EXPECT_TRUE(boxes.errors().isEmpty()) << boxes.errors().join('|').toStdString();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 5000));
   EXPECT_NE(folder.read(QStringLiteral("Velto.ini")), settings);
+}
+
+// The ТИ and ТУ dialogs are not made at start; the first edit makes one,
+// which then stays for the run (its inputs persist).
+TEST_F(MainWindowTest, SignalDialogsAreMadeOnFirstUseAndKept) {
+  start(QStringLiteral("[Link]\nMode=1\nDestIP=127.0.0.1\n"));
+  showActive();
+  EXPECT_EQ(form->findChild<TEditorTI*>(), nullptr);
+  EXPECT_EQ(form->findChild<TEditorTU*>(), nullptr);
+  auto* dout = dynamic_cast<TDO*>(app->model.tree.root()->child(2)->data());
+  ASSERT_NE(dout, nullptr);
+  app->tree.SelectNode(dout->List->Node);
+  auto* frame = dynamic_cast<TFrameParams*>(form->Frame1->currentFrameWidget());
+  ASSERT_NE(frame, nullptr);
+  std::vector<TEditorTU*> shown;
+  for (int run = 0; run < 2; ++run) {
+    auto watch = whenShown<TEditorTU>([&](TEditorTU* w) {
+      shown.push_back(w);
+      w->reject();
+    });
+    const auto [l, r] = frame->columnSpan(ListColumn::Blocking);
+    QTest::mouseClick(frame->ListBox->viewport(), Qt::LeftButton, {}, QPoint((l + r) / 2, 8));
+  }
+  ASSERT_EQ(shown.size(), 2u);
+  ASSERT_NE(shown[0], nullptr);
+  EXPECT_EQ(shown[0], shown[1]);
+  EXPECT_EQ(form->findChildren<TEditorTU*>().size(), 1);
+  EXPECT_EQ(form->findChild<TEditorTI*>(), nullptr);
 }
