@@ -1,6 +1,8 @@
 #include "devices/port_orba.h"
 
 #include "devices/io_modules.h"
+#include "model/child_groups.h"
+#include "model/config.h"
 #include "shell/rs232.h"
 #include "shell/treeframe.h"
 
@@ -15,6 +17,7 @@ bool TPortOrba::IsDeviceTag(int tag) const {
 }
 
 TPollingDevice* TPortOrba::CreateDevice(TreeNode* node, int tag) {
+  switchingStored_ = false;
   switch (tag) {
     case TTAV24::GroupTag: return new TTAV24(ctx(), node);
     case TLUR12::GroupTag: return new TLUR12(ctx(), node);
@@ -24,9 +27,22 @@ TPollingDevice* TPortOrba::CreateDevice(TreeNode* node, int tag) {
 }
 
 QStringList TPortOrba::ExtraLinkNames() const {
-  for (const TPollingDevice* d : Devices())
-    if (dynamic_cast<const TSwitchingModule*>(d)) return {QStringLiteral("Работа ТУ"), QStringLiteral("Сбой ТУ")};
-  return {};
+  bool switching = switchingStored_;
+  for (const TPollingDevice* d : Devices()) switching = switching || dynamic_cast<const TSwitchingModule*>(d);
+  if (!switching) return {};
+  return {QStringLiteral("Работа ТУ"), QStringLiteral("Сбой ТУ")};
+}
+
+void TPortOrba::LoadOwnFields(TConfig& c) {
+  const int pos = c.Pos;
+  const int start = c.GroupStart;
+  {
+    ChildGroups groups(c);
+    for (int tag = groups.Next(); tag >= 0 && !switchingStored_; tag = groups.Next())
+      switchingStored_ = tag == TLUR12::GroupTag || tag == TNEK24::GroupTag;
+  }
+  c.Pos = pos;
+  c.GroupStart = start;
 }
 
 uint8_t TPortOrba::FreeAddress() const {

@@ -26,4 +26,12 @@ protected:
   // "Работа ТУ" and "Сбой ТУ" while a switching module exists.
   QStringList ExtraLinkNames() const override;
   uint8_t NewDeviceNumber(int tag) const override;
+  // Looks ahead for switching modules in the record (see switchingStored_).
+  void LoadOwnFields(TConfig& c) override;
+
+private:
+  // The loader sizes the link-status list before any module exists: the
+  // list must count the two ТУ entries of a record with switching modules,
+  // or their loaded names would be cut off. Cleared by the first module made.
+  bool switchingStored_ = false;
 };
