@@ -46,11 +46,11 @@ TDeviceFrame::TDeviceFrame(QWidget* parent, const char* frameClass, int helpCont
 
 TPollingDevice* TDeviceFrame::device() const { return dynamic_cast<TPollingDevice*>(item()); }
 
-void TDeviceFrame::addRow(const QString& caption, QWidget* editor, QLabel** label) {
+void TDeviceFrame::addRow(const QString& caption, QWidget* editor, QLabel** label, bool wide) {
   auto* l = new QLabel(caption, this);
   if (label) *label = l;
   grid_->addWidget(l, rows_, 0);
-  grid_->addWidget(editor, rows_++, 1);
+  grid_->addWidget(editor, rows_++, 1, 1, wide ? 2 : 1);
 }
 
 TSpinEdit* TDeviceFrame::addSpin(const QString& caption, const char* name, int min, int max, int step) {

@@ -49,7 +49,8 @@ protected:
   TPollingDevice* device() const;
   // The address row, then rows of the derived frame.
   void addAddressRow(const QString& caption, int max);
-  void addRow(const QString& caption, QWidget* editor, QLabel** label = nullptr);
+  // A caption and its editor; a wide editor also takes the column behind it.
+  void addRow(const QString& caption, QWidget* editor, QLabel** label = nullptr, bool wide = false);
   TSpinEdit* addSpin(const QString& caption, const char* name, int min, int max, int step = 1);
   // The fixed protocol row of the modules.
   void addProtocolRow();

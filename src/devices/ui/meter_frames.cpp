@@ -18,7 +18,7 @@ TMeterFrame::TMeterFrame(QWidget* parent, TMeter& meter, const MeterFrameKind& k
   PlaceEdit = new QLineEdit(this);
   PlaceEdit->setObjectName(QStringLiteral("PlaceEdit"));
   PlaceEdit->setMaxLength(TItem::MaxName);
-  addRow(QStringLiteral("Место установки"), PlaceEdit);
+  addRow(QStringLiteral("Место установки"), PlaceEdit, nullptr, true);
   addAddressRow(QStringLiteral("Адрес в сети"), kind.MaxAddress);
   RepeatEdit = addSpin(QStringLiteral("Число попыток обмена"), "RepeatEdit", 2, 99);
   auto* cc301 = dynamic_cast<TCC301*>(&meter);
