@@ -38,14 +38,14 @@ TMeterFrame::TMeterFrame(QWidget* parent, TMeter& meter, const MeterFrameKind& k
     entry->setCheckState(Qt::Unchecked);
   }
   // The list is as high as its items: the frame scrolls, not the list.
-  CheckListBox1->setFixedHeight(CheckListBox1->sizeHintForRow(0) * model.GroupCount + 2 * CheckListBox1->frameWidth());
+  CheckListBox1->setFixedHeight(CheckListBox1->sizeHintForRow(0) * model.GroupCount + 2 * CheckListBox1->frameWidth() + 4);
   body()->addWidget(CheckListBox1);
   connect(CheckListBox1, &QListWidget::itemChanged, this, &TMeterFrame::CheckListBox1ClickCheck);
 
   if (cc301) {
     TypeEGroup = new TRadioGroup(this, "TypeEGroup", QStringLiteral(" Сохранять энергию как: "),
                                  {QStringLiteral("ТИИ"), QStringLiteral("ТИ")});
-    body()->addWidget(TypeEGroup);
+    body()->addWidget(TypeEGroup, 0, Qt::AlignLeft);
     connect(TypeEGroup, &TRadioGroup::clicked, this, &TMeterFrame::TypeEGroupClick);
   }
   body()->addStretch();

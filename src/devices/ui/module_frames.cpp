@@ -15,7 +15,7 @@ TTAV24Frame::TTAV24Frame(QWidget* parent, TTAV24& module)
   addProtocolRow();
   TypeOfPort = new TRadioGroup(this, "TypeOfPort", QStringLiteral(" Режим обработки каналов ТС "),
                                {QStringLiteral("однопозиционные ТС"), QStringLiteral("двухпозиционные ТС")});
-  body()->addWidget(TypeOfPort);
+  body()->addWidget(TypeOfPort, 0, Qt::AlignLeft);
   body()->addStretch();
 }
 
@@ -64,7 +64,7 @@ TSwitchingModuleFrame::TSwitchingModuleFrame(QWidget* parent, TSwitchingModule& 
   QStringList modes;
   for (const char* caption : module.Design().ModeCaptions) modes << QString::fromUtf8(caption);
   TypeOfPort = new TRadioGroup(this, "TypeOfPort", QStringLiteral(" Режим работы модуля "), modes);
-  body()->addWidget(TypeOfPort);
+  body()->addWidget(TypeOfPort, 0, Qt::AlignLeft);
   body()->addStretch();
   connect(TypeOfPort, &TRadioGroup::clicked, this, &TSwitchingModuleFrame::TypeOfPortClick);
 }
