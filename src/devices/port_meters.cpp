@@ -13,14 +13,19 @@ enum Tag : uint16_t {
 
 constexpr uint16_t kSerial = ifRS232 | ifRS485;
 
+template <typename Meter>
+TPollingDevice* create(ModelContext& ctx, TreeNode* node) {
+  return new Meter(ctx, node);
+}
+
 }  // namespace
 
 const TPortMeter::Traits TPortCC301::Kind{
-    {Tag, "CC301", kSerial, PopupMenuId::AddCC301Menu, "TPortCC301Frame"}, TCC301::GroupTag, true};
+    {Tag, "CC301", kSerial, PopupMenuId::AddCC301Menu, "TPortCC301Frame"}, TCC301::GroupTag, true, create<TCC301>};
 const TPortMeter::Traits TPortCE303::Kind{
-    {Tag, "CE303", kSerial, PopupMenuId::AddCE303Menu, "TPortCE303Frame"}, TCE303::GroupTag, true};
+    {Tag, "CE303", kSerial, PopupMenuId::AddCE303Menu, "TPortCE303Frame"}, TCE303::GroupTag, true, create<TCE303>};
 const TPortMeter::Traits TPortCE318::Kind{
-    {Tag, "CE318", kSerial, PopupMenuId::AddCE318Menu, "TPortCE318Frame"}, TCE318::GroupTag, false};
+    {Tag, "CE318", kSerial, PopupMenuId::AddCE318Menu, "TPortCE318Frame"}, TCE318::GroupTag, false, create<TCE318>};
 
 TPortMeter::TPortMeter(TFrame1& frame, TreeNode* node, const Traits& traits)
     : TPollingPort(frame, node, traits.Kind), traits_(traits) {}
@@ -35,11 +40,4 @@ void TPortMeter::LoadOwnFields(TConfig& c) {
   if (traits_.HasTcpPort) c.Find<uint16_t>(tagTcpPort, TcpPort);
 }
 
-TPortCC301::TPortCC301(TFrame1& frame, TreeNode* node) : TPortMeter(frame, node, Kind) {}
-TPollingDevice* TPortCC301::CreateDevice(TreeNode* node, int) { return new TCC301(ctx(), node); }
-
-TPortCE303::TPortCE303(TFrame1& frame, TreeNode* node) : TPortMeter(frame, node, Kind) {}
-TPollingDevice* TPortCE303::CreateDevice(TreeNode* node, int) { return new TCE303(ctx(), node); }
-
-TPortCE318::TPortCE318(TFrame1& frame, TreeNode* node) : TPortMeter(frame, node, Kind) {}
-TPollingDevice* TPortCE318::CreateDevice(TreeNode* node, int) { return new TCE318(ctx(), node); }
+TPollingDevice* TPortMeter::CreateDevice(TreeNode* node, int) { return traits_.CreateMeter(ctx(), node); }

@@ -12,6 +12,7 @@ public:
     PollingPortKind Kind;
     uint16_t MeterTag;
     bool HasTcpPort;
+    TPollingDevice* (*CreateMeter)(ModelContext& ctx, TreeNode* node);
   };
 
   TPortMeter(TFrame1& frame, TreeNode* node, const Traits& traits);
@@ -23,6 +24,7 @@ public:
 
 protected:
   bool IsDeviceTag(int tag) const override { return tag == traits_.MeterTag; }
+  TPollingDevice* CreateDevice(TreeNode* node, int tag) override;
   void SaveOwnFields(TConfig& c) override;
   void LoadOwnFields(TConfig& c) override;
 
@@ -34,28 +36,19 @@ class TPortCC301 : public TPortMeter {
 public:
   static constexpr uint16_t Tag = 106;
   static const Traits Kind;
-  TPortCC301(TFrame1& frame, TreeNode* node);
-
-protected:
-  TPollingDevice* CreateDevice(TreeNode* node, int tag) override;
+  TPortCC301(TFrame1& frame, TreeNode* node) : TPortMeter(frame, node, Kind) {}
 };
 
 class TPortCE303 : public TPortMeter {
 public:
   static constexpr uint16_t Tag = 118;
   static const Traits Kind;
-  TPortCE303(TFrame1& frame, TreeNode* node);
-
-protected:
-  TPollingDevice* CreateDevice(TreeNode* node, int tag) override;
+  TPortCE303(TFrame1& frame, TreeNode* node) : TPortMeter(frame, node, Kind) {}
 };
 
 class TPortCE318 : public TPortMeter {
 public:
   static constexpr uint16_t Tag = 135;
   static const Traits Kind;
-  TPortCE318(TFrame1& frame, TreeNode* node);
-
-protected:
-  TPollingDevice* CreateDevice(TreeNode* node, int tag) override;
+  TPortCE318(TFrame1& frame, TreeNode* node) : TPortMeter(frame, node, Kind) {}
 };

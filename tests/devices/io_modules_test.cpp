@@ -4,7 +4,6 @@
 #include "devices/io_modules.h"
 #include "devices/port_orba.h"
 #include "devices_fixture.h"
-#include "image_patch.h"
 #include "model/records_bytes.h"
 #include "shell/rs232.h"
 
@@ -31,29 +30,10 @@ protected:
     m.ModuleMode = mode;
     m.Rebuild();
   }
-  Bytes save(TItem& item) {
-    ctx.config.StartWrite(0, 1 << 18);
-    item.SaveConfig();
-    return Bytes(ctx.image.data(), ctx.image.data() + ctx.config.Pos);
-  }
   TPortOrba* orba(int i = 0) {
     for (int c = 0; c < proc()->count(); ++c)
       if (auto* p = dynamic_cast<TPortOrba*>(proc()->child(c)->data()); p && i-- == 0) return p;
     return nullptr;
-  }
-  TRS232* freeBoard() {
-    for (int c = 1; c < root()->count(); ++c)
-      if (auto* b = dynamic_cast<TRS232*>(root()->child(c)->data()); b && !b->LinkedPort) return b;
-    return nullptr;
-  }
-  bool reopenPatched(const std::function<void(ImagePatch&)>& patch) {
-    frame.ReadBackCurrent();
-    if (!BuildImage(ctx, configRoot, QStringLiteral("test.cfg"))) return false;
-    boxes.reset();
-    ImagePatch img{ctx, ctx.ConfigImageSize};
-    patch(img);
-    img.seal();
-    return ParseImage(ctx, configRoot, ctx.ConfigImageSize, QStringLiteral("test.cfg"));
   }
   // No storage row is empty: every row stands for a signal.
   bool storageWhole() {
@@ -198,7 +178,7 @@ TEST_F(Modules, NewModulesWriteTheirGroupsInFieldOrder) {
 
 TEST_F(Modules, ARoundTripKeepsModesOutputsAndNames) {
   TPortOrba* p = addOrba(4);
-  TRS232* board = freeBoard();
+  TRS232* board = dynamic_cast<TRS232*>(freeComBoard());
   ASSERT_TRUE(p->AttachFromCombo(1, board));
   board->Baud = 9600;
   const uint8_t boardNumber = board->Number;
@@ -303,7 +283,7 @@ TEST_F(Modules, AModeTheModuleDoesNotHaveLoadsAsTheDefault) {
 
 TEST_F(Modules, ChoosingABoardSetsTheModulesLine) {
   TPortOrba* p = addOrba(3);
-  TRS232* board = freeBoard();
+  TRS232* board = dynamic_cast<TRS232*>(freeComBoard());
   ASSERT_NE(board, nullptr);
   board->Baud = 9600;
   board->Parity = 2;

@@ -4,7 +4,6 @@
 #include "devices/meters.h"
 #include "devices/port_meters.h"
 #include "devices_fixture.h"
-#include "image_patch.h"
 #include "model/records_bytes.h"
 
 namespace {
@@ -36,34 +35,12 @@ protected:
     for (int b : bits) m.SetTicked(b, true);
     m.Rebuild();
   }
-  Bytes save(TItem& item) {
-    ctx.config.StartWrite(0, 1 << 18);
-    item.SaveConfig();
-    return Bytes(ctx.image.data(), ctx.image.data() + ctx.config.Pos);
-  }
   // The i-th port of a class under the processor (0-based).
   template <typename P>
   P* portOf(int i = 0) {
     for (int c = 0; c < proc()->count(); ++c)
       if (auto* p = dynamic_cast<P*>(proc()->child(c)->data()); p && i-- == 0) return p;
     return nullptr;
-  }
-  // A free COM-port board, so that saving has nothing to warn about.
-  TBlock* freeComBoard() {
-    for (int c = 1; c < root()->count(); ++c)
-      if (auto* b = dynamic_cast<TBlock*>(root()->child(c)->data());
-          b && (b->InterfaceMask & (ifRS232 | ifRS485)) && !b->LinkedPort)
-        return b;
-    return nullptr;
-  }
-  bool reopenPatched(const std::function<void(ImagePatch&)>& patch) {
-    frame.ReadBackCurrent();
-    if (!BuildImage(ctx, configRoot, QStringLiteral("test.cfg"))) return false;
-    boxes.reset();
-    ImagePatch img{ctx, ctx.ConfigImageSize};
-    patch(img);
-    img.seal();
-    return ParseImage(ctx, configRoot, ctx.ConfigImageSize, QStringLiteral("test.cfg"));
   }
 };
 

@@ -9,9 +9,10 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-const MeterFrameKind TCC301Frame::Kind{"TCC301Frame", 31, "Cчётчик CC-301", 255};
-const MeterFrameKind TCE303Frame::Kind{"TCE303Frame", 33, "Cчётчик CE-303 / 301", 255};
-const MeterFrameKind TCE318Frame::Kind{"TCE318Frame", 69, "Cчётчик CE318", TCE318::MaxAddress};
+// The titles begin with a Latin "C", as the meters' names do.
+const MeterFrameKind TMeterFrame::CC301{"TCC301Frame", 31, "Cчётчик CC-301", 255};
+const MeterFrameKind TMeterFrame::CE303{"TCE303Frame", 33, "Cчётчик CE-303 / 301", 255};
+const MeterFrameKind TMeterFrame::CE318{"TCE318Frame", 69, "Cчётчик CE318", TCE318::MaxAddress};
 
 TMeterFrame::TMeterFrame(QWidget* parent, TMeter& meter, const MeterFrameKind& kind)
     : TDeviceFrame(parent, kind.FrameClass, kind.HelpContext, kind.Title, meter) {
@@ -99,17 +100,20 @@ void TMeterFrame::TypeEGroupClick(int index) {
   cc->Rebuild();
 }
 
-void TCE318Frame::storeAddress(TPollingDevice& d, int value) {
-  if (auto* m = dynamic_cast<TCE318*>(&d)) m->MeterAddress = uint32_t(value);
+void TMeterFrame::storeAddress(TPollingDevice& d, int value) {
+  if (auto* m = dynamic_cast<TCE318*>(&d))
+    m->MeterAddress = uint32_t(value);
+  else
+    TDeviceFrame::storeAddress(d, value);
 }
 
 // --- the ports -------------------------------------------------------------------
 
-const PollingPortFrameKind TPortCC301Frame::Kind{"TPortCC301Frame", 14, "Порт счётчика CC-301",
+const PollingPortFrameKind TPortMeterFrame::CC301{"TPortCC301Frame", 14, "Порт счётчика CC-301",
                                                  "Количество подключенных устройств = %1", true};
-const PollingPortFrameKind TPortCE303Frame::Kind{"TPortCE303Frame", 32, "Порт счётчика CE-303",
+const PollingPortFrameKind TPortMeterFrame::CE303{"TPortCE303Frame", 32, "Порт счётчика CE-303",
                                                  "Количество подключенных устройств = %1", true};
-const PollingPortFrameKind TPortCE318Frame::Kind{"TPortCE318Frame", 68, "Порт счётчиков CE-318",
+const PollingPortFrameKind TPortMeterFrame::CE318{"TPortCE318Frame", 68, "Порт счётчиков CE-318",
                                                  "Количество подключенных устройств = %1", true};
 
 TPortMeterFrame::TPortMeterFrame(QWidget* parent, TPortMeter& port, const PollingPortFrameKind& kind)

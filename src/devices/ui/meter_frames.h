@@ -22,9 +22,11 @@ struct MeterFrameKind {
   int MaxAddress;
 };
 
+// One class for the frames "TCC301Frame", "TCE303Frame" and "TCE318Frame".
 class TMeterFrame : public TDeviceFrame {
   Q_OBJECT
 public:
+  static const MeterFrameKind CC301, CE303, CE318;
   TMeterFrame(QWidget* parent, TMeter& meter, const MeterFrameKind& kind);
 
   void readInto(TItem& item) override;
@@ -41,37 +43,19 @@ public:
   void CheckListBox1ClickCheck(QListWidgetItem* item);
   void TypeEGroupClick(int index);
 
+protected:
+  // The CE318 takes the address into its 32-bit field.
+  void storeAddress(TPollingDevice& d, int value) override;
+
 private:
   TMeter* meter() const { return dynamic_cast<TMeter*>(item()); }
 };
 
-class TCC301Frame : public TMeterFrame {
-  Q_OBJECT
-public:
-  static const MeterFrameKind Kind;
-  TCC301Frame(QWidget* parent, TCC301& meter) : TMeterFrame(parent, meter, Kind) {}
-};
-
-class TCE303Frame : public TMeterFrame {
-  Q_OBJECT
-public:
-  static const MeterFrameKind Kind;
-  TCE303Frame(QWidget* parent, TCE303& meter) : TMeterFrame(parent, meter, Kind) {}
-};
-
-class TCE318Frame : public TMeterFrame {
-  Q_OBJECT
-public:
-  static const MeterFrameKind Kind;
-  TCE318Frame(QWidget* parent, TCE318& meter) : TMeterFrame(parent, meter, Kind) {}
-
-protected:
-  void storeAddress(TPollingDevice& d, int value) override;
-};
-
+// One class for the frames "TPortCC301Frame", "TPortCE303Frame" and "TPortCE318Frame".
 class TPortMeterFrame : public TPollingPortFrame {
   Q_OBJECT
 public:
+  static const PollingPortFrameKind CC301, CE303, CE318;
   TPortMeterFrame(QWidget* parent, TPortMeter& port, const PollingPortFrameKind& kind);
 
   void readInto(TItem& item) override;
@@ -79,25 +63,4 @@ public:
 
   TSpinEdit* PeriodEdit = nullptr;
   TSpinEdit* PortTcpEdit = nullptr;  // nullptr on the CE318 port
-};
-
-class TPortCC301Frame : public TPortMeterFrame {
-  Q_OBJECT
-public:
-  static const PollingPortFrameKind Kind;
-  TPortCC301Frame(QWidget* parent, TPortCC301& port) : TPortMeterFrame(parent, port, Kind) {}
-};
-
-class TPortCE303Frame : public TPortMeterFrame {
-  Q_OBJECT
-public:
-  static const PollingPortFrameKind Kind;
-  TPortCE303Frame(QWidget* parent, TPortCE303& port) : TPortMeterFrame(parent, port, Kind) {}
-};
-
-class TPortCE318Frame : public TPortMeterFrame {
-  Q_OBJECT
-public:
-  static const PollingPortFrameKind Kind;
-  TPortCE318Frame(QWidget* parent, TPortCE318& port) : TPortMeterFrame(parent, port, Kind) {}
 };
