@@ -16,7 +16,16 @@ cp "$bin" "$work/prog/velto"
 printf '[Link]\r\nMode=1\r\nDestIP=127.0.0.1\r\n[Progs]\r\nDirConf=%s/cfg/\r\n' "$work" >"$work/prog/Velto.ini"
 start_display
 
-fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && sed 's/^/  velto: /' "$work/log" >&2; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2
+  # What was on the screen says which step lost its key.
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    echo "  window: $(xdotool getwindowname "$w" 2>/dev/null)" >&2
+  done
+  [ -f "$work/log" ] && sed 's/^/  velto: /' "$work/log" >&2
+  exit 1
+}
 
 cd "$work/prog"
 ./velto >"$work/log" 2>&1 &
@@ -124,10 +133,16 @@ run_round() {  # <name> <port tag> <expected record> <port menu keys> [<keys on 
   xdotool key Return
   for _ in $(seq 100); do window '^Открыть$' >/dev/null || break; dismiss_boxes; sleep 0.1; done
   window '^Открыть$' >/dev/null && fail "$name: the file dialog did not close"
-  xdotool windowfocus --sync "$main"
-  xdotool key F2
-  # Saved through a new file and a rename: the name gets a new inode.
-  for _ in $(seq 100); do [ "$(stat -c %i "$cfg")" != "$inode" ] && break; dismiss_boxes; sleep 0.1; done
+  # Saved through a new file and a rename: the name gets a new inode. A key
+  # that reached the window while the dialog was still going is pressed
+  # again; a second save of the same file changes nothing.
+  for _ in 1 2 3; do
+    xdotool windowfocus --sync "$main"
+    xdotool key F2
+    for _ in $(seq 50); do [ "$(stat -c %i "$cfg")" != "$inode" ] && break; dismiss_boxes; sleep 0.1; done
+    [ "$(stat -c %i "$cfg")" != "$inode" ] && break
+    window '^Сохранить как$' >/dev/null && fail "$name: F2 after opening asked for a name: the open did not keep it"
+  done
   [ "$(stat -c %i "$cfg")" != "$inode" ] || fail "$name: F2 after opening did not write $cfg"
   dismiss_boxes
   [ "$(records "$work/$name-first.cfg")" = "$(records "$cfg")" ] ||
