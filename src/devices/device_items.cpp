@@ -2,6 +2,8 @@
 
 #include "devices/kp.h"
 #include "devices/port_kp.h"
+#include "devices/port_meters.h"
+#include "devices/port_orba.h"
 #include "shell/models.h"
 #include "shell/treeframe.h"
 
@@ -10,4 +12,9 @@ void RegisterDeviceItems(ItemRegistry& registry) {
   registry.addOldFirmwareDefaults(models::TagKP, [](TItem& item, uint8_t controllerType) {
     if (auto* kp = dynamic_cast<TKP*>(&item); kp && controllerType == models::Type18) kp->ApplyOldFirmware();
   });
+  // Meter ports and the I/O-module port.
+  registry.addPort(models::TagPortCC301, [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPortCC301(f, node); });
+  registry.addPort(models::TagPortCE303, [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPortCE303(f, node); });
+  registry.addPort(models::TagPortCE318, [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPortCE318(f, node); });
+  registry.addPort(models::TagPortOrba, [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPortOrba(f, node); });
 }

@@ -49,6 +49,18 @@ constexpr int TagPortGPS = 120;
 // Polling ports and their devices.
 constexpr int TagPortKP = 112;
 constexpr int TagKP = 206;
+// Meter ports and their meters.
+constexpr int TagPortCC301 = 106;
+constexpr int TagPortCE303 = 118;
+constexpr int TagPortCE318 = 135;
+constexpr int TagCC301 = 216;
+constexpr int TagCE303 = 217;
+constexpr int TagCE318 = 233;
+// The I/O-module port and its modules.
+constexpr int TagPortOrba = 125;
+constexpr int TagTAV24 = 221;
+constexpr int TagLUR12 = 222;
+constexpr int TagNEK24 = 229;
 
 // Identity defaults of the supported types, in the order of the type box.
 const std::vector<ControllerIdent>& ModelTable();

@@ -5,6 +5,8 @@
 #include "devices/device_items.h"
 #include "devices/kp.h"
 #include "devices/port_kp.h"
+#include "image_patch.h"
+#include "model/records_bytes.h"
 #include "model/image.h"
 #include "model/params.h"
 #include "model/storage.h"
@@ -69,6 +71,33 @@ protected:
   bool saveAndLoad() {
     frame.ReadBackCurrent();
     if (!BuildImage(ctx, configRoot, QStringLiteral("test.cfg"))) return false;
+    return ParseImage(ctx, configRoot, ctx.ConfigImageSize, QStringLiteral("test.cfg"));
+  }
+
+  // --- meters and I/O modules ---
+  // An item's group alone, as its SaveConfig writes it.
+  Bytes save(TItem& item) {
+    ctx.config.StartWrite(0, 1 << 18);
+    item.SaveConfig();
+    return Bytes(ctx.image.data(), ctx.image.data() + ctx.config.Pos);
+  }
+  // A COM-port board no port runs on, or nullptr.
+  TBlock* freeComBoard() {
+    for (int c = 1; c < root()->count(); ++c)
+      if (auto* b = dynamic_cast<TBlock*>(root()->child(c)->data());
+          b && (b->InterfaceMask & (ifRS232 | ifRS485)) && !b->LinkedPort)
+        return b;
+    return nullptr;
+  }
+  // Saves, lets `patch` change the image, and opens it again; the save's
+  // messages are forgotten.
+  bool reopenPatched(const std::function<void(ImagePatch&)>& patch) {
+    frame.ReadBackCurrent();
+    if (!BuildImage(ctx, configRoot, QStringLiteral("test.cfg"))) return false;
+    boxes.reset();
+    ImagePatch img{ctx, ctx.ConfigImageSize};
+    patch(img);
+    img.seal();
     return ParseImage(ctx, configRoot, ctx.ConfigImageSize, QStringLiteral("test.cfg"));
   }
 

@@ -3,6 +3,8 @@
 #include "devices/kp.h"
 #include "devices/port_kp.h"
 #include "devices/ui/kp_frame.h"
+#include "devices/ui/meter_frames.h"
+#include "devices/ui/module_frames.h"
 #include "devices/ui/polling_port_frame.h"
 
 namespace {
@@ -16,9 +18,29 @@ void addFrame(FrameRegistry& frames, const char* frameClass) {
   });
 }
 
+// The same for a frame class serving several items, told apart by its kind.
+template <typename Frame, typename Item, typename Kind>
+void addFrame(FrameRegistry& frames, const Kind& kind) {
+  frames.add(QString::fromLatin1(kind.FrameClass), [&kind](QWidget* parent, TItem& item) -> TEditorFrame* {
+    auto* i = dynamic_cast<Item*>(&item);
+    return i ? new Frame(parent, *i, kind) : nullptr;
+  });
+}
+
 }  // namespace
 
 void RegisterDeviceFrames(FrameRegistry& frames) {
   addFrame<TPortKPFrame, TPortKP>(frames, "TPortKPFrame");
   addFrame<TKPFrame, TKP>(frames, "TKPFrame");
+  // Meters and I/O modules with their ports.
+  addFrame<TPortMeterFrame, TPortCC301>(frames, TPortMeterFrame::CC301);
+  addFrame<TPortMeterFrame, TPortCE303>(frames, TPortMeterFrame::CE303);
+  addFrame<TPortMeterFrame, TPortCE318>(frames, TPortMeterFrame::CE318);
+  addFrame<TMeterFrame, TCC301>(frames, TMeterFrame::CC301);
+  addFrame<TMeterFrame, TCE303>(frames, TMeterFrame::CE303);
+  addFrame<TMeterFrame, TCE318>(frames, TMeterFrame::CE318);
+  addFrame<TPortOrbaFrame, TPortOrba>(frames, "TPortOrbaFrame");
+  addFrame<TTAV24Frame, TTAV24>(frames, "TTAV24Frame");
+  addFrame<TLUR12Frame, TLUR12>(frames, "TLUR12Frame");
+  addFrame<TNEK24Frame, TNEK24>(frames, "TNEK24Frame");
 }

@@ -48,8 +48,9 @@ TPollingPortFrame::TPollingPortFrame(QWidget* parent, TPollingPort& port, const 
     connect(SpeedButton1, &QPushButton::clicked, this, &TPollingPortFrame::SpeedButton1Click);
   }
   layout->addLayout(form);
-  own_ = new QFormLayout;
-  layout->addLayout(own_);
+  // A member's own rows continue the form, so that the captions line up.
+  form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+  own_ = form;
   CountLabel = new QLabel(this);
   CountLabel->setObjectName(QStringLiteral("CountLabel"));
   layout->addWidget(CountLabel);

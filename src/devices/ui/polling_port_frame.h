@@ -38,7 +38,7 @@ public:
   QLabel* CountLabel = nullptr;
 
   // Links the port to the board of the chosen entry (0: no board).
-  void BlockBoxChange(int index);
+  virtual void BlockBoxChange(int index);
   void SpeedButton1Click();
 
 protected:

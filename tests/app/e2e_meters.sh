@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# The real program under a virtual X display, driven from the keyboard: for
+# each meter port (CC-301, CE303, CE318) and for the I/O-module port, a new
+# configuration gets the port from the processor's menu and, from the port's
+# own menu, a meter (or a ТАВ-24 and a ЛУР-12 module). F2 saves it; the file
+# must hold the port's group with its devices and link-status entries. F3
+# opens the file again and F2 writes it anew with the same records.
+#   e2e_meters.sh <path of the velto binary>
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+
+bin=$(readlink -f "$1")
+start_scratch
+mkdir -p "$work/prog" "$work/cfg"
+cp "$bin" "$work/prog/velto"
+printf '[Link]\r\nMode=1\r\nDestIP=127.0.0.1\r\n[Progs]\r\nDirConf=%s/cfg/\r\n' "$work" >"$work/prog/Velto.ini"
+start_display
+
+fail() {
+  echo "FAIL: $*" >&2
+  # What was on the screen says which step lost its key.
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    echo "  window: $(xdotool getwindowname "$w" 2>/dev/null)" >&2
+  done
+  [ -f "$work/log" ] && sed 's/^/  velto: /' "$work/log" >&2
+  exit 1
+}
+
+cd "$work/prog"
+./velto >"$work/log" 2>&1 &
+pid=$!
+cleanups+=('kill "$pid" 2>/dev/null')
+
+window() { xdotool search --onlyvisible --name "$1"; }
+# A popup menu is one more visible window of the program.
+windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+menu_open() { [ "$(windows)" -gt 1 ] && echo open; }
+menu_gone() { [ "$(windows)" -le 1 ] && echo gone; }
+
+u16() { od -An -tu2 -j"$2" -N2 "$1" | tr -d ' '; }
+u32() { od -An -tu4 -j"$2" -N4 "$1" | tr -d ' '; }
+u8() { od -An -tu1 -j"$2" -N1 "$1" | tr -d ' '; }
+
+# "<device count field> <link entries> <tags of the nested groups but the
+# list's>" of the first top-level group of a tag, or nothing without one.
+port_record() {  # <file> <tag>
+  local f=$1 p=144 size len end q devices=none links=none tags= r
+  size=$(stat -c %s "$f")
+  while [ $((p + 8)) -le "$size" ] && [ "$(u16 "$f" $p)" = 65521 ]; do
+    len=$(u32 "$f" $((p + 4)))
+    if [ "$(u16 "$f" $((p + 2)))" = "$2" ]; then
+      end=$((p + len))
+      q=$((p + 8))
+      while [ $((q + 8)) -le "$end" ]; do
+        case "$(u16 "$f" $q):$(u16 "$f" $((q + 2)))" in
+          65522:20) devices=$(u8 "$f" $((q + 8))) ;;
+          65521:211)
+            r=$((q + 8))
+            while [ "$(u16 "$f" $r)" = 65522 ]; do
+              [ "$(u16 "$f" $((r + 2)))" = 13 ] && links=$(u16 "$f" $((r + 8)))
+              r=$((r + $(u32 "$f" $((r + 4)))))
+            done
+            ;;
+          65521:*) tags+=" $(u16 "$f" $((q + 2)))" ;;
+        esac
+        q=$((q + $(u32 "$f" $((q + 4)))))
+      done
+      echo "$devices $links$tags"
+      return 0
+    fi
+    p=$((p + len))
+  done
+}
+# The records behind the 128-byte header, without the checksum.
+records() { local n; n=$(stat -c %s "$1"); tail -c +129 "$1" | head -c $((n - 130)) | od -An -v -tx1; }
+
+main=$(wait_for 20 window '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.1$') ||
+  fail "the main window did not appear"
+
+# The processor's menu (the tree has the focus: it had it when the window
+# first showed, and the menus and dialogs give it back), then the keys.
+processor_menu() {
+  local menu=
+  for _ in $(seq 20); do
+    xdotool key Home Down Menu
+    if menu=$(wait_for 1 menu_open); then break; fi
+  done
+  [ -n "$menu" ] || fail "the menu key opened no menu on the processor"
+}
+
+run_round() {  # <name> <port tag> <expected record> <port menu keys> [<keys on the new port>...]
+  local name=$1 tag=$2 expected=$3 keys=$4 cfg found inode
+  shift 4
+  xdotool windowfocus --sync "$main"
+  xdotool key F4
+  processor_menu
+  xdotool key $keys Return
+  wait_for 10 menu_gone >/dev/null || fail "$name: the port menu did not close"
+  # The new port is selected; its menu adds the devices.
+  for device in "$@"; do
+    if [ "$device" = Return ]; then
+      xdotool key Return
+    else
+      xdotool key Menu
+      wait_for 5 menu_open >/dev/null || fail "$name: no menu on the port"
+      xdotool key $device Return
+      wait_for 5 menu_gone >/dev/null || fail "$name: the port's menu did not close"
+    fi
+  done
+
+  xdotool key F2
+  dialog=$(wait_for 10 window '^Сохранить как$') || fail "$name: F2 did not ask for a file name"
+  xdotool windowfocus --sync "$dialog"
+  sleep 0.3
+  xdotool type --delay 20 "$name"
+  xdotool key Return
+  cfg=$work/cfg/$name.cfg
+  wait_for 10 find "$cfg" -size +0 >/dev/null || fail "$name: no file $cfg"
+  dismiss_boxes  # the save warns that the port runs on no board
+  found=$(port_record "$cfg" "$tag")
+  [ -n "$found" ] || fail "$name: the file holds no group $tag: the port menu added something else"
+  [ "$found" = "$expected" ] || fail "$name: group $tag holds '$found' (devices, link entries, groups), '$expected' expected"
+  cp "$cfg" "$work/$name-first.cfg"
+  inode=$(stat -c %i "$cfg")
+
+  xdotool windowfocus --sync "$main"
+  xdotool key F3
+  dialog=$(wait_for 10 window '^Открыть$') || fail "$name: F3 did not ask for a file"
+  xdotool windowfocus --sync "$dialog"
+  sleep 0.3
+  xdotool type --delay 10 "$cfg"
+  xdotool key Return
+  for _ in $(seq 100); do window '^Открыть$' >/dev/null || break; dismiss_boxes; sleep 0.1; done
+  window '^Открыть$' >/dev/null && fail "$name: the file dialog did not close"
+  # Saved through a new file and a rename: the name gets a new inode. A key
+  # that reached the window while the dialog was still going is pressed
+  # again; a second save of the same file changes nothing.
+  for _ in 1 2 3; do
+    xdotool windowfocus --sync "$main"
+    xdotool key F2
+    for _ in $(seq 50); do [ "$(stat -c %i "$cfg")" != "$inode" ] && break; dismiss_boxes; sleep 0.1; done
+    [ "$(stat -c %i "$cfg")" != "$inode" ] && break
+    window '^Сохранить как$' >/dev/null && fail "$name: F2 after opening asked for a name: the open did not keep it"
+  done
+  [ "$(stat -c %i "$cfg")" != "$inode" ] || fail "$name: F2 after opening did not write $cfg"
+  dismiss_boxes
+  [ "$(records "$work/$name-first.cfg")" = "$(records "$cfg")" ] ||
+    fail "$name: the reopened configuration was saved with other records"
+}
+
+# The port entries counted from the menu's end ("Отмена" is the first Up):
+# CE318, CE303 and CC-301 stand 7, 8 and 9 up; the I/O-module port is the
+# second entry from the top. On a port, Enter is its first "Добавить".
+up() { printf 'Up %.0s' $(seq "$1"); }
+run_round cc301 106 "1 1 216" "$(up 9)" Return
+run_round ce303 118 "1 1 217" "$(up 8)" Return
+run_round ce318 135 "1 1 233" "$(up 7)" Return
+# ТАВ-24 by Enter, ЛУР-12 from the port's menu: two link entries and the two ТУ entries.
+run_round orba 125 "2 4 221 222" "Down Down" Return "Down Down"
+
+xdotool windowfocus --sync "$main"
+xdotool key alt+x
+for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; dismiss_boxes; sleep 0.1; done
+kill -0 $pid 2>/dev/null && fail "Alt+X did not close the program"
+echo "each meter port and the I/O-module port was added with its devices, saved, reopened and saved with the same records"
