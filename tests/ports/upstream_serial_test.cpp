@@ -7,28 +7,8 @@
 #include "ports/port_pu.h"
 #include "ports_fixture.h"
 #include "shell/proc.h"
-#include "shell/rs232.h"
 
 namespace {
-
-Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-// Tags of the records that follow each other from `at` to the end.
-std::vector<int> recordTags(const Bytes& b, size_t at) {
-  std::vector<int> tags;
-  while (at + 8 <= b.size()) {
-    tags.push_back(b[at + 2] | b[at + 3] << 8);
-    const uint32_t len = uint32_t(b[at + 4]) | uint32_t(b[at + 5]) << 8 | uint32_t(b[at + 6]) << 16 |
-                         uint32_t(b[at + 7]) << 24;
-    if (len < 8) break;
-    at += len;
-  }
-  return tags;
-}
 
 // The first payload byte of field `tag` among the fields of the group that starts `b`, or -1.
 int fieldByte(const Bytes& b, uint16_t tag) {
@@ -43,16 +23,6 @@ int fieldByte(const Bytes& b, uint16_t tag) {
 class UpstreamSerial : public PortsTest {
 protected:
   TProc& processor() { return *dynamic_cast<TProc*>(proc()->data()); }
-  TRS232* com(int i) {
-    for (int c = 0; c < root()->count(); ++c)
-      if (auto* b = dynamic_cast<TRS232*>(root()->child(c)->data()); b && i-- == 0) return b;
-    return nullptr;
-  }
-  template <typename P>
-  P* add() {
-    frame.AddPortClick(P::GroupTag);
-    return dynamic_cast<P*>(ctx.CurrentItem);
-  }
   Bytes save(TPort& port) {
     ctx.config.StartWrite(0, 1 << 20);
     port.SaveConfig();
@@ -61,27 +31,13 @@ protected:
   // Loads one port record into a fresh port of its class under the processor.
   template <typename P>
   P* loadRecord(const Bytes& record) {
-    P* p = add<P>();
+    P* p = addPort<P>();
     std::copy(record.begin(), record.end(), ctx.image.data());
     ctx.config.StartRead(0, int(record.size()));
     ctx.config.MarkGroup();
     ctx.config.NextGroup();
     p->LoadConfig();
     return p;
-  }
-  // Selects rows of the discrete-input list into a list of a port.
-  void pick(TParams* list, std::initializer_list<int> rows) {
-    frame.SelectNode(list->Node);
-    ctx.Storage->ActivePage = list->ListKind - 1;
-    for (int r : rows) diList()->Row(r)->Selected = true;
-    ctx.Storage->AddSelectClick();
-    for (int r : rows) diList()->Row(r)->Selected = false;
-  }
-  QStringList addresses(TParams* list) {
-    frame.SelectNode(list->Node);
-    QStringList out;
-    for (int i = 0; i < list->Count; ++i) out << list->Owner->GetParamAddress(i);
-    return out;
   }
   template <typename P>
   std::vector<P*> ports() {
@@ -96,7 +52,7 @@ protected:
 
 TEST_F(UpstreamSerial, NewControlPointPortWritesGroup101WithSingleByteFieldsFromTheBlocks) {
   processor().ControllerAddress = 0x105;  // the addresses take its low byte
-  auto* pu = add<TPortPU>();
+  auto* pu = addPort<TPortPU>();
   ASSERT_NE(pu, nullptr);
   EXPECT_EQ(pu->Node->text(), QStringLiteral("2_Порт ПУ"));
   EXPECT_EQ(children(pu->Node), (QStringList{"ТС", "ТУ", "ТИ", "ТИИ", "ТР", "МТС"}));
@@ -152,7 +108,7 @@ TEST_F(UpstreamSerial, NewControlPointPortWritesGroup101WithSingleByteFieldsFrom
 }
 
 TEST_F(UpstreamSerial, NewIec104SerialPortWritesGroup119) {
-  auto* mek = add<TPortMEK104>();
+  auto* mek = addPort<TPortMEK104>();
   ASSERT_NE(mek, nullptr);
   EXPECT_EQ(mek->Node->text(), QStringLiteral("2_Порт МЭК 870-5-104 (RS)"));
   EXPECT_EQ(children(mek->Node), (QStringList{"ТС", "ТУ", "ТИ", "ТИИ", "ТР", "МТС"}));
@@ -242,7 +198,7 @@ TEST_F(UpstreamSerial, NewerRecordsAreRefusedAndKeepTheDefaults) {
 }
 
 TEST_F(UpstreamSerial, ARecordLinksOnlyAFreeBoardOfItsNumber) {
-  auto* taken = add<TPortPU>();
+  auto* taken = addPort<TPortPU>();
   ASSERT_TRUE(taken->AttachFromCombo(1, com(0)));
   struct Case {
     uint8_t board;
@@ -263,7 +219,7 @@ TEST_F(UpstreamSerial, ARecordLinksOnlyAFreeBoardOfItsNumber) {
 TEST_F(UpstreamSerial, BothPortsSurviveAnImageWithTheirLinksAndLists) {
   // Only firmware 1.x offers the IEC-104 serial port.
   controller().ApplyVersion(1, 26);
-  auto* pu = add<TPortPU>();
+  auto* pu = addPort<TPortPU>();
   pu->Place = QStringLiteral("Диспетчерская");
   pu->Protocol = TPortPU::ProtocolModbus;
   pu->LinkAddress = 17;
@@ -273,7 +229,7 @@ TEST_F(UpstreamSerial, BothPortsSurviveAnImageWithTheirLinksAndLists) {
   pu->Formats.TsFormat.InterrogationType = 30;
   ASSERT_TRUE(pu->AttachFromCombo(1, com(2)));
   pick(pu->ListTS, {1, 4});
-  auto* mek = add<TPortMEK104>();
+  auto* mek = addPort<TPortMEK104>();
   mek->Number = 3;
   mek->Place = QStringLiteral("Щит");
   mek->TiInterval = 250;
@@ -320,8 +276,8 @@ TEST_F(UpstreamSerial, BothPortsSurviveAnImageWithTheirLinksAndLists) {
 }
 
 TEST_F(UpstreamSerial, RowsAreAddressedFromTheOwnOrTheFixedBases) {
-  auto* pu = add<TPortPU>();
-  auto* mek = add<TPortMEK104>();
+  auto* pu = addPort<TPortPU>();
+  auto* mek = addPort<TPortMEK104>();
   pick(pu->ListTS, {0, 1});
   pick(mek->ListTS, {0, 1});
   pu->Bases.SetForKind(pkTS, 100);
@@ -332,7 +288,7 @@ TEST_F(UpstreamSerial, RowsAreAddressedFromTheOwnOrTheFixedBases) {
 }
 
 TEST_F(UpstreamSerial, OlderFirmwareFixesTheControlPointsTransmissionTypes) {
-  auto* pu = add<TPortPU>();
+  auto* pu = addPort<TPortPU>();
   pu->Formats.TiFormat = {8, 36, 0, 35, 22, 0};
   pu->Formats.TiiFormat.InterrogationType = 36;
   ctx.Ident.Major = 1;
@@ -378,7 +334,7 @@ TEST(Iec104Serial, PeriodTextAndItsWarning) {
 }
 
 TEST_F(UpstreamSerial, PeriodCountsPlaceholdersButNotSignalsTheStorageLost) {
-  auto* mek = add<TPortMEK104>();
+  auto* mek = addPort<TPortMEK104>();
   TParams* ti = mek->ListTI;
   for (int i = 0; i < 5; ++i) ti->CreateEmptyParam(i);
   ti->Count = 5;

@@ -12,7 +12,6 @@
 #include "ports/ui/port_pu_frame.h"
 #include "ports_fixture.h"
 #include "shell/main_commands.h"
-#include "shell/rs232.h"
 #include "shell/ui/treeframe_widget.h"
 
 #include <QCheckBox>
@@ -40,11 +39,6 @@ protected:
     widget.resize(1100, 800);
     widget.show();
   }
-  template <typename P>
-  P* add() {
-    frame.AddPortClick(P::GroupTag);
-    return dynamic_cast<P*>(ctx.CurrentItem);
-  }
   // A fresh frame: the port added last is already selected.
   template <typename F>
   F* open(TPort* port) {
@@ -53,11 +47,6 @@ protected:
     return dynamic_cast<F*>(widget.currentFrameWidget());
   }
   void leave() { frame.SelectNode(root()); }
-  TRS232* com(int i) {
-    for (int c = 0; c < root()->count(); ++c)
-      if (auto* b = dynamic_cast<TRS232*>(root()->child(c)->data()); b && i-- == 0) return b;
-    return nullptr;
-  }
   static void choose(QComboBox* b, int value) { b->setCurrentIndex(b->findData(value)); }
   // n unnamed rows that no storage lists.
   static void setRows(TParams* list, int n) {
@@ -81,7 +70,7 @@ protected:
 }  // namespace
 
 TEST_F(SerialFrames, ShowsANewControlPointPort) {
-  TPUFrame* f = open<TPUFrame>(add<TPortPU>());
+  TPUFrame* f = open<TPUFrame>(addPort<TPortPU>());
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->helpContext(), 10);
   EXPECT_EQ(f->PortNameLabel->text(), QStringLiteral("Порт связи с ПУ"));
@@ -107,7 +96,7 @@ TEST_F(SerialFrames, ShowsANewControlPointPort) {
 }
 
 TEST_F(SerialFrames, ShowsANewIec104SerialPort) {
-  TMEK104Frame* f = open<TMEK104Frame>(add<TPortMEK104>());
+  TMEK104Frame* f = open<TMEK104Frame>(addPort<TPortMEK104>());
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->helpContext(), 34);
   EXPECT_EQ(f->ComboBoxTS->currentText(), QStringLiteral("ASDU 30  (ТС с меткой времени 7 байт)"));
@@ -132,7 +121,7 @@ TEST_F(SerialFrames, ProtocolChoosesTheTabsAndTheBasesOfTheIecKinds) {
   };
   const Case cases[] = {
       {2, true, true, true, true}, {1, true, false, true, false}, {0, false, false, false, false}};
-  auto* pu = add<TPortPU>();
+  auto* pu = addPort<TPortPU>();
   TPUFrame* f = open<TPUFrame>(pu);
   for (const Case& c : cases) {
     choose(f->ProtBox, c.protocol);
@@ -154,7 +143,7 @@ TEST_F(SerialFrames, FirmwareGatesTheControlPointFrame) {
   const Case cases[] = {
       {1, 26, false, false, true, true}, {1, 1, false, false, false, false}, {2, 1, true, true, false, false},
       {2, 5, true, true, true, true}};
-  auto* pu = add<TPortPU>();
+  auto* pu = addPort<TPortPU>();
   for (const Case& c : cases) {
     ctx.Ident.Major = c.major;
     ctx.Ident.Minor = c.minor;
@@ -179,7 +168,7 @@ TEST_F(SerialFrames, ControlPointReadsBackItsFieldsAndPermissions) {
     uint16_t flags;
   };
   const Case cases[] = {{true, true, 0}, {false, true, 2}, {false, false, 6}, {true, false, 4}};
-  auto* pu = add<TPortPU>();
+  auto* pu = addPort<TPortPU>();
   for (const Case& c : cases) {
     TPUFrame* f = open<TPUFrame>(pu);
     f->CmdEnableBox->setChecked(c.commands);
@@ -208,7 +197,7 @@ TEST_F(SerialFrames, ControlPointReadsBackItsFieldsAndPermissions) {
 }
 
 TEST_F(SerialFrames, RequestCountFollowsTheTiFormat) {
-  auto* pu = add<TPortPU>();
+  auto* pu = addPort<TPortPU>();
   setRows(pu->ListTI, 20);
   TPUFrame* f = open<TPUFrame>(pu);
   EXPECT_EQ(f->PeriodTILabel->text(), QStringLiteral("3 запросов"));  // 20 at 8 per message
@@ -235,7 +224,7 @@ TEST_F(SerialFrames, PeriodOfTheIec104SerialPortFollowsTheIntervalAndThePriority
       {3, 7, "приоритетных ТИ   6 с\nостальных ТИ   14 с", false},
       {5, 5, "приоритетных ТИ   10 с\nостальных ТИ   10 с", true},
   };
-  auto* mek = add<TPortMEK104>();
+  auto* mek = addPort<TPortMEK104>();
   for (const Case& c : cases) {
     setRows(mek->ListTI, c.priority + c.others);
     for (int i = 0; i < c.priority + c.others; ++i) mek->ListTI->RowFlags[size_t(i)] = i < c.priority ? 1 : 0;
@@ -251,7 +240,7 @@ TEST_F(SerialFrames, PeriodOfTheIec104SerialPortFollowsTheIntervalAndThePriority
 }
 
 TEST_F(SerialFrames, Iec104SerialReadsBackAndRefusesTimersBeyondSixteenBits) {
-  auto* mek = add<TPortMEK104>();
+  auto* mek = addPort<TPortMEK104>();
   TMEK104Frame* f = open<TMEK104Frame>(mek);
   f->PlaceEdit->setText(QStringLiteral("Щит"));
   choose(f->ComboBoxTS, 1);
@@ -289,8 +278,8 @@ TEST_F(SerialFrames, BoardChoiceLinksAndUnlinksThePort) {
     TPort* port;
     int image;
   };
-  auto* pu = add<TPortPU>();
-  auto* mek = add<TPortMEK104>();
+  auto* pu = addPort<TPortPU>();
+  auto* mek = addPort<TPortMEK104>();
   for (const Case& c : {Case{pu, 13}, Case{mek, 2}}) {
     frame.SelectNode(c.port->Node);
     auto* f = dynamic_cast<TBoardPortFrame*>(widget.currentFrameWidget());
@@ -317,8 +306,8 @@ TEST_F(SerialFrames, BoardChoiceLinksAndUnlinksThePort) {
 
 TEST_F(SerialFrames, ExportButtonsWriteTheListWithTheirPortsBases) {
   QTemporaryDir dir;
-  auto* pu = add<TPortPU>();
-  auto* mek = add<TPortMEK104>();
+  auto* pu = addPort<TPortPU>();
+  auto* mek = addPort<TPortMEK104>();
   pu->Bases.SetForKind(pkTS, 100);
   for (TIecPort* p : {static_cast<TIecPort*>(pu), static_cast<TIecPort*>(mek)}) {
     setRows(p->ListTS, 1);
