@@ -23,6 +23,7 @@ void RegisterPortItems(ItemRegistry& registry, WorkstationFactory workstation) {
   registry.addPort(models::TagPortAuto, [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPortAuto(f, node); });
   RegisterPortGPS(registry, nullptr);
   // Upstream ports on a COM board: control point, IEC-104 serial.
+  static_assert(TPortPU::GroupTag == models::TagPortPU && TPortMEK104::GroupTag == models::TagPortMEK104);
   registry.addPort(models::TagPortPU, [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPortPU(f, node); });
   registry.addPort(models::TagPortMEK104,
                    [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPortMEK104(f, node); });

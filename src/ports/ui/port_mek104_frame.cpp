@@ -113,7 +113,8 @@ void TMEK104Frame::readInto(TItem& item) {
   p->TiTsPerMessage = uint8_t(ComboValue(ComboBoxTI));
   p->TiiPerMessage = uint8_t(ComboValue(ComboBoxTII));
   p->TiInterval = uint16_t(EditTimeTI->value());
-  // Milliseconds in 16 bits: a timer that does not fit keeps its value, and the edit shows it again.
+  // Milliseconds in 16 bits: seconds that do not fit are refused, the timer
+  // keeps its value and the edit shows it again.
   struct Timer {
     const char* name;
     TSpinEdit* edit;
@@ -123,7 +124,8 @@ void TMEK104Frame::readInto(TItem& item) {
   QStringList refused;
   for (const Timer& t : timers) {
     const int seconds = t.edit->value();
-    if (TPortMEK104::SetTimerSeconds(t.ms, seconds)) continue;
+    // Unchanged: the stored milliseconds stay, also a part of a second.
+    if (seconds == t.ms / 1000 || TPortMEK104::SetTimerSeconds(t.ms, seconds)) continue;
     refused << QStringLiteral("%1 = %2 с, оставлено %3 с").arg(QLatin1String(t.name)).arg(seconds).arg(t.ms / 1000);
     t.edit->ShowStored(t.ms / 1000);
   }

@@ -241,7 +241,12 @@ TEST_F(SerialFrames, PeriodOfTheIec104SerialPortFollowsTheIntervalAndThePriority
 
 TEST_F(SerialFrames, Iec104SerialReadsBackAndRefusesTimersBeyondSixteenBits) {
   auto* mek = addPort<TPortMEK104>();
+  mek->T3 = 40500;  // a part of a second from a record
   TMEK104Frame* f = open<TMEK104Frame>(mek);
+  EXPECT_EQ(f->Time3Edit->value(), 40);
+  leave();
+  EXPECT_EQ(mek->T3, 40500);  // shown, not changed: kept
+  f = open<TMEK104Frame>(mek);
   f->PlaceEdit->setText(QStringLiteral("Щит"));
   choose(f->ComboBoxTS, 1);
   choose(f->ComboBoxTI, 24);
@@ -260,7 +265,7 @@ TEST_F(SerialFrames, Iec104SerialReadsBackAndRefusesTimersBeyondSixteenBits) {
   EXPECT_EQ(mek->TiiPerMessage, 1);
   EXPECT_EQ(mek->T1, 65000);
   EXPECT_EQ(mek->T2, 5000);  // refused: kept
-  EXPECT_EQ(mek->T3, 40000);
+  EXPECT_EQ(mek->T3, 40500);
   EXPECT_EQ(mek->K, 50);
   EXPECT_EQ(mek->W, 0);
   EXPECT_EQ(mek->ExtraCrc, 0);
