@@ -1,14 +1,19 @@
 // Loads arbitrary bytes as the contents of a port's group in a real
 // configuration tree, binds the loaded lists, rebuilds the storage and saves
 // the port again; the workstations loaded are exported as XML and INI in
-// memory. The first byte picks the port, modulo 6: the IP port, the access
-// port, then the automation, ТС-2, ТУ-2 and time-synchronisation ports. Must
-// never crash, hang or touch memory outside the port's arrays and the image.
+// memory. The first byte picks the port, modulo 8: the IP port, the access
+// port, the automation, ТС-2, ТУ-2 and time-synchronisation ports, then the
+// control-point and IEC-104 serial ports, whose input is their whole group
+// (header and all, as the controller's loader hands it over) and whose lists
+// are exported too. Must never crash, hang or touch memory outside the port's
+// arrays and the image.
 #include "model/context.h"
 #include "model/storage.h"
 #include "model/tree.h"
 #include "platform/inifile.h"
 #include "ports/port_items.h"
+#include "ports/port_mek104.h"
+#include "ports/port_pu.h"
 #include "ports/signal_export.h"
 #include "ports/workstation.h"
 #include "shell/models.h"
@@ -30,7 +35,8 @@ struct Tree {
     addLocalPorts();
   }
   void addLocalPorts() {
-    for (int tag : {models::TagPortAuto, models::TagPortTS2, models::TagPortTU2, models::TagPortGPS})
+    for (int tag : {models::TagPortAuto, models::TagPortTS2, models::TagPortTU2, models::TagPortGPS, models::TagPortPU,
+                    models::TagPortMEK104})
       frame.AddPortClick(tag);
   }
 };
@@ -40,7 +46,7 @@ struct Tree {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Tree t;
   if (size == 0) return 0;
-  const int which = data[0] % 6;
+  const int which = data[0] % 8;
   ++data;
   --size;
   // Workstations of the last input go first.
@@ -57,6 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(t.ctx.image.data(), data, size_t(n));
   std::memset(t.ctx.image.data() + n, 0, 16);
   t.ctx.config.StartRead(0, n);
+  auto* iec = dynamic_cast<TIecPort*>(port);
+  if (iec) {
+    t.ctx.config.MarkGroup();
+    if (t.ctx.config.NextGroup() < 0) return 0;
+  }
   port->LoadConfig();
   t.frame.RebuildStorage();
   port->ResolveParams();
@@ -75,5 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FillSignalListIni(ini, pc->Lists(), TPC::Kind, pc->Bases);
         ini.toBytes();
       }
+  if (iec) {
+    IniBuilder ini;
+    const auto* pu = dynamic_cast<TPortPU*>(iec);
+    FillSignalListIni(ini, iec->Lists(), pu ? TPortPU::Kind : TPortMEK104::Kind, pu ? pu->Bases : IecBaseAddresses{});
+    ini.toBytes();
+  }
   return 0;
 }

@@ -254,6 +254,8 @@ void TPortIP::LoadConfig() {
     if (tag < 0) break;
     const int header = c.Pos - TConfig::HeaderSize;
     TPort* ws = tag == WorkstationTag ? createWorkstation() : nullptr;
+    // A workstation walks the list groups nested in its own group.
+    c.GroupStart = header;
     if (ws)
       ws->LoadConfig();
     else

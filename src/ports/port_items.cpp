@@ -4,7 +4,9 @@
 #include "ports/port_auto.h"
 #include "ports/port_gps.h"
 #include "ports/port_ip.h"
+#include "ports/port_mek104.h"
 #include "ports/port_pairs.h"
+#include "ports/port_pu.h"
 #include "ports/workstation.h"
 #include "shell/models.h"
 #include "shell/treeframe.h"
@@ -20,6 +22,14 @@ void RegisterPortItems(ItemRegistry& registry, WorkstationFactory workstation) {
   registry.addPort(models::TagPortTU2, [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPortTU2(f, node); });
   registry.addPort(models::TagPortAuto, [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPortAuto(f, node); });
   RegisterPortGPS(registry, nullptr);
+  // Upstream ports on a COM board: control point, IEC-104 serial.
+  static_assert(TPortPU::GroupTag == models::TagPortPU && TPortMEK104::GroupTag == models::TagPortMEK104);
+  registry.addPort(models::TagPortPU, [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPortPU(f, node); });
+  registry.addPort(models::TagPortMEK104,
+                   [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPortMEK104(f, node); });
+  registry.addOldFirmwareDefaults(models::TagPortPU, [](TItem& item, uint8_t) {
+    if (auto* pu = dynamic_cast<TPortPU*>(&item)) pu->Formats.ApplyOldFirmware(TPortPU::Kind);
+  });
 
   // Tag 202 is also the Modbus devices': only a workstation takes these defaults.
   const auto* before = registry.oldFirmwareDefaults(TPC::GroupTag);

@@ -25,7 +25,7 @@ enum Tag : uint16_t {
 
 }  // namespace
 
-TPC::TPC(TFrame1& frame, TreeNode* node) : TPort(frame.ctx(), node), frame_(frame) {
+TPC::TPC(TFrame1& frame, TreeNode* node) : TIecPort(frame, node) {
   TypeId = uint8_t(GroupTag);
   FrameClass = QStringLiteral("TPCFrame");
   Name = QStringLiteral("ПЭВМ");
@@ -34,24 +34,8 @@ TPC::TPC(TFrame1& frame, TreeNode* node) : TPort(frame.ctx(), node), frame_(fram
   AsduAddress = controllerAddress();
   SetFormatDefaults();
   Formats.RecomputeLegacy(Kind);
-  ListMode = lmReference;
   PopupMenu = PopupMenuId::DubbleDelMenu;
-  if (!Node) return;
-
-  // Node order ТС, ТУ, ТИ, ТИИ, ТР, МТС; the tree frees them with the workstation's node.
-  ConfigTree& tree = ctx().tree;
-  auto list = [&](int kind) {
-    TParams* l = TParams::Create(kind, ctx(), tree.addChild(Node));
-    l->ListMode = lmReference;
-    l->Owner = this;
-    return l;
-  };
-  ListTS = list(pkTS);
-  ListTU = list(pkTU);
-  ListTI = list(pkTI);
-  ListTII = list(pkTII);
-  ListTR = list(pkTR);
-  ListMTS = list(pkMTS);
+  CreateLists();
 }
 
 uint16_t TPC::controllerAddress() const {
@@ -67,22 +51,6 @@ void TPC::SetFormatDefaults() {
 void TPC::UpdateCaption() {
   if (Node) Node->setText(Name);
 }
-
-TParams* TPC::ListOfKind(int kind) const {
-  switch (kind) {
-    case pkTS: return ListTS;
-    case pkTU: return ListTU;
-    case pkTI: return ListTI;
-    case pkTII: return ListTII;
-    case pkTR: return ListTR;
-    case pkMTS: return ListMTS;
-    default: return nullptr;
-  }
-}
-
-ParamLists TPC::Lists() const { return {ListTS, ListMTS, ListTU, ListTI, ListTII, ListTR}; }
-
-std::vector<TParams*> TPC::SignalLists() const { return {ListTS, ListTU, ListTI, ListTII, ListTR, ListMTS}; }
 
 TPortIP* TPC::IpPort() const {
   return Node && Node->parent() ? dynamic_cast<TPortIP*>(Node->parent()->data()) : nullptr;
@@ -103,13 +71,6 @@ void TPC::CopySettingsFrom(const IWorkstation& source) {
   K = s->K;
   W = s->W;
   Bases = s->Bases;
-}
-
-QString TPC::GetParamAddress(int index) {
-  // The kind is that of the list being shown.
-  const auto* shown = dynamic_cast<const TParams*>(ctx().CurrentItem);
-  if (!shown || IecBaseAddresses::IndexOfKind(shown->ListKind) < 0) return {};
-  return QString::number(Bases.ObjectAddress(shown->ListKind, index));
 }
 
 void TPC::ReadFrame() {
@@ -137,9 +98,7 @@ void TPC::SaveConfig() {
   c.Write<uint8_t>(tagW, W);
   Flags.Save(c);
   Bases.Save(c);
-  for (TParams* l : {ListTS, ListTU, ListTI, ListTII, ListTR})
-    if (l) l->SaveConfig();
-  if (ListMTS && ListMTS->Count > 0) ListMTS->SaveConfig();
+  SaveLists();
   c.EndGroup(start);
 }
 
@@ -162,26 +121,8 @@ void TPC::LoadConfig() {
   Flags.Word = IecFlags::FileWriteAllowedBit;
   Flags.Load(c);
   Bases.Load(c);
-  // The list groups follow the fields; anything else ends them.
-  for (;;) {
-    const int tag = c.PeekGroup();
-    TParams* target = nullptr;
-    for (TParams* l : SignalLists())
-      if (l && l->KindInfo().GroupTag == tag) target = l;
-    if (!target) break;
-    target->LoadConfig();
-  }
+  LoadLists();
   UpdateCaption();
-}
-
-void TPC::ResolveParams() {
-  for (TParams* l : SignalLists())
-    if (l && l->NeedsBinding) l->BindToStorage();
-}
-
-void TPC::RebindParams() {
-  for (TParams* l : SignalLists())
-    if (l) RebindList(*l);
 }
 
 bool TPC::ExportXml(const QString& fileName) {

@@ -5,8 +5,8 @@
 // format table, base addresses and permissions, and six reference lists
 // that choose the storage signals it receives and may command.
 
-#include "model/item.h"
 #include "ports/iec101.h"
+#include "ports/iec_port.h"
 #include "ports/port_ip.h"
 
 #include <QString>
@@ -16,7 +16,7 @@
 class TFrame1;
 class TParams;
 
-class TPC : public TPort, public IWorkstation {
+class TPC : public TIecPort, public IWorkstation {
 public:
   static constexpr uint16_t GroupTag = TPortIP::WorkstationTag;
   static constexpr IecPortKind Kind = IecPortKind::Workstation;
@@ -26,7 +26,6 @@ public:
 
   TPC(TFrame1& frame, TreeNode* node);
 
-  QString Place;
   uint32_t PcAddress = 0xC0A80100;  // 192.168.1.0; 255.255.255.255 admits any client
   uint32_t PcGateway = 0;
   uint16_t AsduAddress = 1;
@@ -40,25 +39,14 @@ public:
   uint8_t W = 8;
   IecBaseAddresses Bases;
 
-  TParams* ListTS = nullptr;
-  TParams* ListMTS = nullptr;
-  TParams* ListTU = nullptr;
-  TParams* ListTI = nullptr;
-  TParams* ListTII = nullptr;
-  TParams* ListTR = nullptr;
-
   void ReadFrame() override;
   void LoadConfig() override;
   void SaveConfig() override;
   void UpdateCaption() override;
-  QString GetParamAddress(int index) override;
-  void RebindParams() override;
-  void ResolveParams() override;
+  uint16_t BaseOf(int kind) const override { return Bases.ForKind(kind); }
 
   // The three blocks and the six base addresses back to their defaults.
   void SetFormatDefaults();
-  TParams* ListOfKind(int kind) const;
-  ParamLists Lists() const;
   // The IP port the workstation sits under, or nullptr.
   TPortIP* IpPort() const;
 
@@ -69,12 +57,10 @@ public:
 
   QString WorkstationPlace() const override { return Place; }
   void CopySettingsFrom(const IWorkstation& source) override;
-  std::vector<TParams*> SignalLists() const override;
+  std::vector<TParams*> SignalLists() const override { return TIecPort::SignalLists(); }
 
 private:
   uint16_t controllerAddress() const;
-
-  TFrame1& frame_;
 };
 
 // What the program hands to the IP port: workstations are TPC items.

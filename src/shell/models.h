@@ -41,6 +41,10 @@ constexpr int TagRS485 = 223;
 constexpr int TagPortIP = 100;
 constexpr int TagPortAlarm = 123;
 
+// Upstream ports on a COM board: control point (IEC 870-5-101, MODBUS-RTU), IEC-104 serial.
+constexpr int TagPortPU = 101;
+constexpr int TagPortMEK104 = 119;
+
 // Local ports: two-position ТС, two-channel ТУ, automation, time synchronisation.
 constexpr int TagPortTS2 = 132;
 constexpr int TagPortTU2 = 133;

@@ -10,12 +10,6 @@ constexpr uint32_t ip4(int a, int b, int c, int d) {
   return uint32_t(a) << 24 | uint32_t(b) << 16 | uint32_t(c) << 8 | uint32_t(d);
 }
 
-Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
 Bytes gsmText(const QString& s) {
   Bytes b(17, 0);
   const QByteArray enc = cp1251::encode(s);

@@ -5,12 +5,33 @@
 
 #include "model/image.h"
 #include "model/params.h"
+#include "model/records_bytes.h"
 #include "model/storage.h"
 #include "ports/port_alarm.h"
 #include "ports/port_ip.h"
 #include "ports/port_items.h"
 #include "shell/configuration_root.h"
+#include "shell/rs232.h"
 #include "shell_fixture.h"
+
+inline Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// Tags of the records that follow each other from `at` to the end.
+inline std::vector<int> recordTags(const Bytes& b, size_t at) {
+  std::vector<int> tags;
+  while (at + 8 <= b.size()) {
+    tags.push_back(b[at + 2] | b[at + 3] << 8);
+    const uint32_t len = uint32_t(b[at + 4]) | uint32_t(b[at + 5]) << 8 | uint32_t(b[at + 6]) << 16 |
+                         uint32_t(b[at + 7]) << 24;
+    if (len < 8) break;
+    at += len;
+  }
+  return tags;
+}
 
 // A workstation stand-in: a place, one address, one ТС reference list.
 class FakeWorkstation : public TPort, public IWorkstation {
@@ -97,6 +118,33 @@ protected:
       ip().RebuildLinkList();
     }
     return ws;
+  }
+  // The i-th COM board of the tree (0-based).
+  TRS232* com(int i) {
+    for (int c = 0; c < root()->count(); ++c)
+      if (auto* b = dynamic_cast<TRS232*>(root()->child(c)->data()); b && i-- == 0) return b;
+    return nullptr;
+  }
+  // A port of class P from the processor's port menu; it is then the selected item.
+  template <typename P>
+  P* addPort() {
+    frame.AddPortClick(P::GroupTag);
+    return dynamic_cast<P*>(ctx.CurrentItem);
+  }
+  // Selects rows of the discrete-input list into a reference list of a port.
+  void pick(TParams* list, std::initializer_list<int> rows) {
+    frame.SelectNode(list->Node);
+    ctx.Storage->ActivePage = list->ListKind - 1;
+    for (int r : rows) diList()->Row(r)->Selected = true;
+    ctx.Storage->AddSelectClick();
+    for (int r : rows) diList()->Row(r)->Selected = false;
+  }
+  // The address column of a list, as its frame shows it.
+  QStringList addresses(TParams* list) {
+    frame.SelectNode(list->Node);
+    QStringList out;
+    for (int i = 0; i < list->Count; ++i) out << list->Owner->GetParamAddress(i);
+    return out;
   }
   bool saveAndLoad() {
     frame.ReadBackCurrent();

@@ -21,20 +21,6 @@ protected:
     for (TPort* p : ip().Workstations()) out.push_back(dynamic_cast<TPC*>(p));
     return out;
   }
-  // Selects rows of the discrete-input list into a list of the workstation.
-  void pick(TParams* list, std::initializer_list<int> rows) {
-    frame.SelectNode(list->Node);
-    ctx.Storage->ActivePage = list->ListKind - 1;
-    for (int r : rows) diList()->Row(r)->Selected = true;
-    ctx.Storage->AddSelectClick();
-    for (int r : rows) diList()->Row(r)->Selected = false;
-  }
-  QStringList addresses(TParams* list) {
-    frame.SelectNode(list->Node);
-    QStringList out;
-    for (int i = 0; i < list->Count; ++i) out << list->Owner->GetParamAddress(i);
-    return out;
-  }
   // Rows with these names that no storage lists (an empty name is a placeholder).
   static void setNames(TParams* list, const QStringList& names) {
     for (int i = 0; i < list->Count; ++i) {

@@ -7,25 +7,6 @@ namespace {
 
 Bytes u32le(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
 
-Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-// Tags of the records that follow each other from `at` to the end.
-std::vector<int> recordTags(const Bytes& b, size_t at) {
-  std::vector<int> tags;
-  while (at + 8 <= b.size()) {
-    tags.push_back(b[at + 2] | b[at + 3] << 8);
-    const uint32_t len = uint32_t(b[at + 4]) | uint32_t(b[at + 5]) << 8 | uint32_t(b[at + 6]) << 16 |
-                         uint32_t(b[at + 7]) << 24;
-    if (len < 8) break;
-    at += len;
-  }
-  return tags;
-}
-
 }  // namespace
 
 TEST_F(Workstation, NewWorkstationWritesGroup202InFieldOrder) {

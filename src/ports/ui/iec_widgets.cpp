@@ -84,20 +84,20 @@ TIecFormatTable::TIecFormatTable(IecPortKind kind, QWidget* parent)
     });
 }
 
-void TIecFormatTable::selectValue(IecCombo combo, uint8_t value) {
-  QComboBox* b = box(combo);
-  int i = b->findData(int(value));
+void SelectComboValue(QComboBox* box, int value) {
+  int i = box->findData(value);
   if (i < 0) {
-    b->addItem(QString::number(value), int(value));
-    i = b->count() - 1;
+    box->addItem(QString::number(value), value);
+    i = box->count() - 1;
   }
-  b->setCurrentIndex(i);
+  box->setCurrentIndex(i);
 }
 
-uint8_t TIecFormatTable::value(IecCombo combo) const {
-  const QComboBox* b = box(combo);
-  return uint8_t(b->currentIndex() < 0 ? 0 : b->currentData().toInt());
-}
+int ComboValue(const QComboBox* box) { return box->currentIndex() < 0 ? 0 : box->currentData().toInt(); }
+
+void TIecFormatTable::selectValue(IecCombo combo, uint8_t value) { SelectComboValue(box(combo), value); }
+
+uint8_t TIecFormatTable::value(IecCombo combo) const { return uint8_t(ComboValue(box(combo))); }
 
 void TIecFormatTable::showFormats(const IecFormats& f) {
   filling_ = true;

@@ -13,6 +13,12 @@ class QComboBox;
 class QLabel;
 class QSpinBox;
 
+// Selects the entry whose data is `value`; a value no entry offers gets an
+// entry of its own (its number), so that it is shown and read back unchanged.
+void SelectComboValue(QComboBox* box, int value);
+// The data of the selected entry; 0 without a selection.
+int ComboValue(const QComboBox* box);
+
 class TIecFormatTable : public QGroupBox {
   Q_OBJECT
 public:

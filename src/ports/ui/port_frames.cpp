@@ -5,12 +5,16 @@
 #include "ports/port_ip.h"
 #include "ports/port_auto.h"
 #include "ports/port_gps.h"
+#include "ports/port_mek104.h"
 #include "ports/port_pairs.h"
+#include "ports/port_pu.h"
 #include "ports/ui/port_alarm_frame.h"
 #include "ports/ui/port_auto_frame.h"
 #include "ports/ui/port_gps_frame.h"
 #include "ports/ui/port_ip_frame.h"
+#include "ports/ui/port_mek104_frame.h"
 #include "ports/ui/port_pairs_frame.h"
+#include "ports/ui/port_pu_frame.h"
 #include "ports/ui/workstation_frame.h"
 #include "ports/workstation.h"
 
@@ -43,5 +47,14 @@ void RegisterPortFrames(FrameRegistry& frames, const PortFrameServices& services
   frames.add(QStringLiteral("TPCFrame"), [services](QWidget* parent, TItem& item) -> TEditorFrame* {
     auto* p = dynamic_cast<TPC*>(&item);
     return p ? new TPCFrame(parent, *p, services.exeFolder, services.saveDialogs) : nullptr;
+  });
+  // Upstream ports on a COM board.
+  frames.add(QStringLiteral("TPUFrame"), [services](QWidget* parent, TItem& item) -> TEditorFrame* {
+    auto* p = dynamic_cast<TPortPU*>(&item);
+    return p ? new TPUFrame(parent, *p, services.exeFolder, services.saveDialogs) : nullptr;
+  });
+  frames.add(QStringLiteral("TMEK104Frame"), [services](QWidget* parent, TItem& item) -> TEditorFrame* {
+    auto* p = dynamic_cast<TPortMEK104*>(&item);
+    return p ? new TMEK104Frame(parent, *p, services.exeFolder, services.saveDialogs) : nullptr;
   });
 }

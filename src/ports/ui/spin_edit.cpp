@@ -2,7 +2,7 @@
 
 #include "shell/ui/spin_helpers.h"
 
-QSpinBox* MakeSpinEdit(QWidget* parent, const char* name, int min, int max) {
+TSpinEdit* MakeSpinEdit(QWidget* parent, const char* name, int min, int max) {
   auto* edit = new TSpinEdit(parent);
   edit->setObjectName(QString::fromLatin1(name));
   edit->setRange(min, max);

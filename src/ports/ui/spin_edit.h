@@ -1,8 +1,9 @@
 #pragma once
 
-class QSpinBox;
+#include "shell/ui/spin_helpers.h"
+
 class QWidget;
 
 // A number edit of a port frame: a typed value above the maximum becomes the
 // maximum, an edit left empty its minimum.
-QSpinBox* MakeSpinEdit(QWidget* parent, const char* name, int min, int max);
+TSpinEdit* MakeSpinEdit(QWidget* parent, const char* name, int min, int max);
