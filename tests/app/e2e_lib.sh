@@ -64,6 +64,11 @@ dismiss_boxes() {
   done
 }
 
+# The visible windows whose title matches a pattern.
+window() { xdotool search --onlyvisible --name "$1"; }
+# " (the program showed N error box(es))" once dismiss_boxes met any.
+errors() { [ -s "$work/errors" ] && echo " (the program showed $(wc -l <"$work/errors") error box(es))" || true; }
+
 # Polls until the command prints something, for at most $1 seconds.
 wait_for() {
   local seconds=$1; shift

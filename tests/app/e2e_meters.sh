@@ -9,11 +9,8 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
-bin=$(readlink -f "$1")
 start_scratch
-mkdir -p "$work/prog" "$work/cfg"
-cp "$bin" "$work/prog/velto"
-printf '[Link]\r\nMode=1\r\nDestIP=127.0.0.1\r\n[Progs]\r\nDirConf=%s/cfg/\r\n' "$work" >"$work/prog/Velto.ini"
+prepare_program "$(readlink -f "$1")"
 start_display
 
 fail() {
@@ -27,12 +24,8 @@ fail() {
   exit 1
 }
 
-cd "$work/prog"
-./velto >"$work/log" 2>&1 &
-pid=$!
-cleanups+=('kill "$pid" 2>/dev/null')
+start_program
 
-window() { xdotool search --onlyvisible --name "$1"; }
 # A popup menu is one more visible window of the program.
 windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
 menu_open() { [ "$(windows)" -gt 1 ] && echo open; }

@@ -13,7 +13,6 @@ start_scratch
 prepare_program "$(readlink -f "$1")"
 start_display
 start_program
-window() { xdotool search --onlyvisible --name "$1"; }
 # A popup menu is one more visible window of the program (its title is not
 # in WM_NAME, so it is counted, not searched for by name).
 windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }

@@ -10,24 +10,12 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
-bin=$(readlink -f "$1")
 start_scratch
-mkdir -p "$work/prog" "$work/cfg"
-cp "$bin" "$work/prog/velto"
 # A window of known size at the screen's corner: the frames' first rows lie where the script clicks.
-printf '[Form]\r\nTop=0\r\nLeft=0\r\nHeight=900\r\nWidth=1200\r\n[Link]\r\nMode=1\r\nDestIP=127.0.0.1\r\n[Progs]\r\nDirConf=%s/cfg/\r\n' \
-  "$work" >"$work/prog/Velto.ini"
+prepare_program "$(readlink -f "$1")" '[Form]\r\nTop=0\r\nLeft=0\r\nHeight=900\r\nWidth=1200\r\n'
 start_display
+start_program
 
-fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && sed 's/^/  velto: /' "$work/log" >&2; exit 1; }
-errors() { [ -s "$work/errors" ] && echo " (the program showed $(wc -l <"$work/errors") error box(es))" || true; }
-
-cd "$work/prog"
-./velto >"$work/log" 2>&1 &
-pid=$!
-cleanups+=('kill "$pid" 2>/dev/null')
-
-window() { xdotool search --onlyvisible --name "$1"; }
 gone() { window "$1" >/dev/null 2>&1 || echo gone; }
 # Popups (the port menu, the address picker) are the program's other windows.
 popup() { xdotool search --onlyvisible --classname '^velto$' | grep -vx "$main"; }

@@ -80,10 +80,8 @@ cd "$work/prog"
 ./velto >"$work/log" 2>&1 9<&- &
 pid=$!
 cleanups+=('[ -n "$pid" ] && kill "$pid" 2>/dev/null')
-window() { xdotool search --onlyvisible --name "$1"; }
 # Whether the program's socket on 127.0.0.1:208 is gone (the link is open only during a command).
 link_closed() { grep -q ' 0100007F:00D0 ' /proc/net/udp || echo closed; }
-errors() { [ -s "$work/errors" ] && echo " (the program showed $(wc -l <"$work/errors") error box(es))" || true; }
 
 # Two images hold the same configuration when they differ at most in the file
 # name (0x20..0x2F), the date and time (0x30..0x4F) and the checksum (the last

@@ -14,12 +14,10 @@ start_scratch
 prepare_program "$(readlink -f "$1")"
 start_display
 start_program
-window() { xdotool search --onlyvisible --name "$1"; }
 gone() { window "$1" >/dev/null 2>&1 || echo gone; }
 # A popup menu is a window of the program without a title of its own.
 menu() { xdotool search --onlyvisible --classname '^velto$' | grep -vx "$main"; }
 no_menu() { menu >/dev/null 2>&1 || echo closed; }
-errors() { [ -s "$work/errors" ] && echo " (the program showed $(wc -l <"$work/errors") error box(es))" || true; }
 
 main=$(wait_for 20 window '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.1$') ||
   fail "the main window did not appear"
