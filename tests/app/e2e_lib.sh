@@ -52,6 +52,16 @@ start_display() {
   xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie"
   # Tests elsewhere run offscreen; these need the X display.
   export QT_QPA_PLATFORM=xcb
+  # The program starts only once a client of ours is let in.
+  end=$((SECONDS + 30))
+  until xdotool getdisplaygeometry >/dev/null 2>&1; do
+    if ! kill -0 "$xvfb_pid" 2>/dev/null || [ $SECONDS -ge $end ]; then
+      echo "FAIL: the display $DISPLAY of Xvfb takes no client" >&2
+      sed 's/^/  Xvfb: /' "$work/xvfb.log" >&2
+      exit 1
+    fi
+    sleep 0.05
+  done
 }
 
 # Error boxes are closed with Enter, and remembered in $work/errors so that a
