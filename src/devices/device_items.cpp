@@ -2,6 +2,7 @@
 
 #include "devices/kp.h"
 #include "devices/port_kp.h"
+#include "devices/port_modbus.h"
 #include "shell/models.h"
 #include "shell/treeframe.h"
 
@@ -10,4 +11,10 @@ void RegisterDeviceItems(ItemRegistry& registry) {
   registry.addOldFirmwareDefaults(models::TagKP, [](TItem& item, uint8_t controllerType) {
     if (auto* kp = dynamic_cast<TKP*>(&item); kp && controllerType == models::Type18) kp->ApplyOldFirmware();
   });
+  // Modbus RTU and TCP ports. Their devices take no firmware-1.x defaults, so
+  // the hook of tag 202 stays the workstation's.
+  registry.addPort(models::TagPortMODBUS,
+                   [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPortMODBUS(f, node); });
+  registry.addPort(models::TagPortRTUTCP,
+                   [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPortRTUTCP(f, node); });
 }

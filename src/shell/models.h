@@ -49,6 +49,10 @@ constexpr int TagPortGPS = 120;
 // Polling ports and their devices.
 constexpr int TagPortKP = 112;
 constexpr int TagKP = 206;
+// Modbus polling ports; their devices write group 202, as the workstation does.
+constexpr int TagPortMODBUS = 102;
+constexpr int TagPortRTUTCP = 129;
+constexpr int TagRTU = 202;
 
 // Identity defaults of the supported types, in the order of the type box.
 const std::vector<ControllerIdent>& ModelTable();
