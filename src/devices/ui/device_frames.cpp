@@ -4,6 +4,10 @@
 #include "devices/port_kp.h"
 #include "devices/ui/kp_frame.h"
 #include "devices/ui/polling_port_frame.h"
+#include "devices/port_modbus.h"
+#include "devices/rtu.h"
+#include "devices/ui/port_modbus_frame.h"
+#include "devices/ui/rtu_frame.h"
 
 namespace {
 
@@ -21,4 +25,9 @@ void addFrame(FrameRegistry& frames, const char* frameClass) {
 void RegisterDeviceFrames(FrameRegistry& frames) {
   addFrame<TPortKPFrame, TPortKP>(frames, "TPortKPFrame");
   addFrame<TKPFrame, TKP>(frames, "TKPFrame");
+  // Modbus RTU and TCP ports and devices.
+  addFrame<TPortRTUFrame, TPortMODBUS>(frames, "TPortRTUFrame");
+  addFrame<TPortRTUTCPFrame, TPortRTUTCP>(frames, "TPortRTUTCPFrame");
+  addFrame<TRTUFrame, TRTU>(frames, "TRTUFrame");
+  addFrame<TRTUTCPFrame, TRTUTCP>(frames, "TRTUTCPFrame");
 }
