@@ -118,12 +118,15 @@ void WriteDescription(const TRTU& d, IniFile& f) {
   writeLog(f, LogAlarm, d.AlarmLog);
 }
 
-QStringList CatalogueLines(const QString& path, const QString& section) {
-  IniFile f(path);
+QStringList CatalogueLines(const IniFile& f, const QString& section) {
   QStringList lines;
-  if (!f.load()) return lines;
   for (const QString& key : f.keys(section)) lines << key + QLatin1Char('=') + f.readString(section, key);
   return lines;
+}
+
+QStringList CatalogueLines(const QString& path, const QString& section) {
+  IniFile f(path);
+  return f.load() ? CatalogueLines(f, section) : QStringList();
 }
 
 }  // namespace modbus

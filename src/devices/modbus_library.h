@@ -53,5 +53,6 @@ void WriteDescription(const TRTU& device, IniFile& file);
 
 // "key=value" of every line of a section of the file on disk, in file order.
 QStringList CatalogueLines(const QString& path, const QString& section);
+QStringList CatalogueLines(const IniFile& file, const QString& section);
 
 }  // namespace modbus

@@ -144,7 +144,8 @@ TemplateHolder* templateHolder(TFrame1& frame, bool create) {
 // --- names ---------------------------------------------------------------------
 
 void MakeNamesUnique(QStringList& names, int room) {
-  room = std::max(room, 1);
+  // Room for the longest suffix a list of 8192 names can need, so the search ends.
+  room = std::max(room, MinUniqueRoom);
   QSet<QString> used;
   used.reserve(names.size());
   for (qsizetype j = 0; j < names.size(); ++j) {
@@ -278,7 +279,7 @@ void TRTU::Rebuild() {
   Names n = GenerateNames(catalogue);
   const QString prefix = ListPrefix();
   // Names stay distinct as far as the 64 characters of a default name keep them.
-  const int room = std::max(MaxName - int(prefix.size()) - 1, 16);
+  const int room = std::max(MaxName - int(prefix.size()) - 1, MinUniqueRoom);
   for (QStringList* names : {&n.TS, &n.MTS, &n.TU, &n.TI, &n.TR}) MakeNamesUnique(*names, room);
 
   if (RebuildAll) {

@@ -146,6 +146,8 @@ private:
 // earlier one, as the first `room` characters of both are stored, gets
 // "_повтор<position>" (position counted from 0), its own part cut so that the
 // whole fits `room`; a further number follows when that name is taken too.
+// A room below MinUniqueRoom counts as MinUniqueRoom.
+inline constexpr int MinUniqueRoom = 16;
 void MakeNamesUnique(QStringList& names, int room = TItem::MaxName);
 
 class TRTUTCP : public TRTU {
