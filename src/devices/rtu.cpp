@@ -14,6 +14,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <type_traits>
 
 namespace {
 
@@ -69,54 +70,42 @@ void loadLog(TConfig& c, ModbusLog& log, const LogTags& t) {
   if (log.EventCount) c.FindField(t.codes, uint32_t(log.EventCount) * 2, log.Codes.data());
 }
 
-// Rows of function, 16-bit address and count, as fields 45, 47 and 56 hold them.
-void saveRows(TConfig& c, uint16_t tag, const std::array<ModbusRow, TRTU::Rows>& rows) {
-  std::array<uint8_t, TRTU::Rows * 4> b{};
-  for (int i = 0; i < TRTU::Rows; ++i) {
-    const ModbusRow& r = rows[size_t(i)];
-    b[size_t(4 * i)] = r.Function;
-    PutU16(&b[size_t(4 * i + 1)], r.Address);
-    b[size_t(4 * i + 3)] = r.Count;
-  }
+// Rows as the records hold them: function, 16-bit address and count (fields
+// 45, 47 and 56), with the ТИ type in front (field 46).
+void pack(const ModbusRow& r, uint8_t* b) {
+  b[0] = r.Function;
+  PutU16(b + 1, r.Address);
+  b[3] = r.Count;
+}
+void pack(const ModbusTIRow& r, uint8_t* b) {
+  b[0] = r.Type;
+  pack(ModbusRow{r.Function, r.Address, r.Count}, b + 1);
+}
+void unpack(const uint8_t* b, ModbusRow& r) { r = {b[0], GetU16(b + 1), b[3]}; }
+void unpack(const uint8_t* b, ModbusTIRow& r) { r = {b[0], b[1], GetU16(b + 2), b[4]}; }
+
+template <typename Row>
+constexpr size_t RowBytes = std::is_same_v<Row, ModbusTIRow> ? 5 : 4;
+
+template <typename Row>
+std::array<uint8_t, TRTU::Rows * RowBytes<Row>> packed(const std::array<Row, TRTU::Rows>& rows) {
+  std::array<uint8_t, TRTU::Rows * RowBytes<Row>> b{};
+  for (size_t i = 0; i < size_t(TRTU::Rows); ++i) pack(rows[i], &b[RowBytes<Row> * i]);
+  return b;
+}
+
+template <typename Row>
+void saveRows(TConfig& c, uint16_t tag, const std::array<Row, TRTU::Rows>& rows) {
+  const auto b = packed(rows);
   c.WriteField(tag, uint32_t(b.size()), b.data());
 }
 
-void loadRows(TConfig& c, uint16_t tag, int n, std::array<ModbusRow, TRTU::Rows>& rows) {
-  std::array<uint8_t, TRTU::Rows * 4> b{};
-  for (int i = 0; i < TRTU::Rows; ++i) {
-    b[size_t(4 * i)] = rows[size_t(i)].Function;
-    PutU16(&b[size_t(4 * i + 1)], rows[size_t(i)].Address);
-    b[size_t(4 * i + 3)] = rows[size_t(i)].Count;
-  }
-  c.FindField(tag, uint32_t(4 * n), b.data());
-  for (int i = 0; i < n; ++i)
-    rows[size_t(i)] = {b[size_t(4 * i)], GetU16(&b[size_t(4 * i + 1)]), b[size_t(4 * i + 3)]};
-}
-
-void saveTIRows(TConfig& c, const std::array<ModbusTIRow, TRTU::Rows>& rows) {
-  std::array<uint8_t, TRTU::Rows * 5> b{};
-  for (int i = 0; i < TRTU::Rows; ++i) {
-    const ModbusTIRow& r = rows[size_t(i)];
-    b[size_t(5 * i)] = r.Type;
-    b[size_t(5 * i + 1)] = r.Function;
-    PutU16(&b[size_t(5 * i + 2)], r.Address);
-    b[size_t(5 * i + 4)] = r.Count;
-  }
-  c.WriteField(tagTI, uint32_t(b.size()), b.data());
-}
-
-void loadTIRows(TConfig& c, int n, std::array<ModbusTIRow, TRTU::Rows>& rows) {
-  std::array<uint8_t, TRTU::Rows * 5> b{};
-  for (int i = 0; i < TRTU::Rows; ++i) {
-    const ModbusTIRow& r = rows[size_t(i)];
-    b[size_t(5 * i)] = r.Type;
-    b[size_t(5 * i + 1)] = r.Function;
-    PutU16(&b[size_t(5 * i + 2)], r.Address);
-    b[size_t(5 * i + 4)] = r.Count;
-  }
-  c.FindField(tagTI, uint32_t(5 * n), b.data());
-  for (int i = 0; i < n; ++i)
-    rows[size_t(i)] = {b[size_t(5 * i)], b[size_t(5 * i + 1)], GetU16(&b[size_t(5 * i + 2)]), b[size_t(5 * i + 4)]};
+// The first n rows from the field; a field shorter than n rows leaves the rest as they are.
+template <typename Row>
+void loadRows(TConfig& c, uint16_t tag, int n, std::array<Row, TRTU::Rows>& rows) {
+  auto b = packed(rows);
+  c.FindField(tag, uint32_t(RowBytes<Row> * size_t(n)), b.data());
+  for (size_t i = 0; i < size_t(n); ++i) unpack(&b[RowBytes<Row> * i], rows[i]);
 }
 
 // The own part cut so that part and suffix fit `room`.
@@ -320,7 +309,7 @@ void TRTU::SaveConfig() {
   c.Write<uint8_t>(tagRowCount, uint8_t(Rows));
   saveRows(c, tagTS, TS);
   saveRows(c, tagTU, TU);
-  saveTIRows(c, TI);
+  saveRows(c, tagTI, TI);
   saveRows(c, tagTR, TR);
   c.Write<uint16_t>(tagTUAutoOff, TUAutoOff);
   if (!TUPassword.isEmpty()) {
@@ -354,7 +343,7 @@ void TRTU::LoadConfig() {
   const int n = std::min<int>(stored, Rows);
   loadRows(c, tagTS, n, TS);
   loadRows(c, tagTU, n, TU);
-  loadTIRows(c, n, TI);
+  loadRows(c, tagTI, n, TI);
   loadRows(c, tagTR, n, TR);
   c.Find<uint16_t>(tagTUAutoOff, TUAutoOff);
   c.FindString(tagPassword, TUPassword);
