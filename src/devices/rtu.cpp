@@ -199,6 +199,7 @@ QStringList TRTU::RowKeys(int table, uint8_t function, uint16_t address, uint8_t
 
 TRTU::Names TRTU::GenerateNames(const IniFile* catalogue) const {
   Names n;
+  // A catalogue line without a name names nothing: the default name stands.
   auto named = [catalogue](QStringList& out, const QString& section, const QStringList& keys) {
     for (const QString& key : keys) {
       QString name;
@@ -217,8 +218,12 @@ TRTU::Names TRTU::GenerateNames(const IniFile* catalogue) const {
     auto events = [&](const ModbusLog& log, const QString& section, const char* suffix) {
       for (int i = 0; i < log.EventCount && i < ModbusLog::MaxEvents; ++i) {
         const QString code = QString::number(log.Codes[size_t(i)]);
-        n.TS << (catalogue ? catalogue->readString(section, code, QStringLiteral("???"))
-                           : code + QString::fromLatin1(suffix));
+        if (!catalogue) {
+          n.TS << code + QString::fromLatin1(suffix);
+          continue;
+        }
+        const QString text = catalogue->readString(section, code).trimmed();
+        n.TS << (text.isEmpty() ? QStringLiteral("???") : text);
       }
     };
     events(SystemLog, modbus::EventsSystem, "_LogSystem");

@@ -202,6 +202,8 @@ TEST_F(Modbus, LibraryValuesThatDoNotFitTheirFieldsReadAsDefaults) {
   EXPECT_EQ(d->SystemLog.StartAddress, 0);
   EXPECT_EQ(d->SystemLog.Interval, 1);
   EXPECT_EQ(d->SystemLog.RecordString, QStringLiteral("КД"));
+  // A catalogue line without a name leaves the default name.
+  EXPECT_EQ(names(d->ListTS).mid(0, 2), (QStringList{"2_Порт.1_Неверный.Пр_0008", "2_Порт.1_Неверный.Насос 2"}));
 }
 
 // --- records ---------------------------------------------------------------------
