@@ -72,6 +72,10 @@ TPortRTUTCP::TPortRTUTCP(TFrame1& frame, TreeNode* node) : TPollingPort(frame, n
   modbus::Library(frame);
 }
 
+// The processor board never took the port as its own: there is nothing to
+// unlink, and the board may be freed first (a tree frees parents first).
+TPortRTUTCP::~TPortRTUTCP() { LinkedBlock = nullptr; }
+
 bool TPortRTUTCP::IsDeviceTag(int tag) const { return tag == TRTU::GroupTag; }
 
 TPollingDevice* TPortRTUTCP::CreateDevice(TreeNode* node, int) { return new TRTUTCP(ctx(), node); }

@@ -39,6 +39,7 @@ public:
   static constexpr int MaxConnectSeconds = 65;
 
   TPortRTUTCP(TFrame1& frame, TreeNode* node);
+  ~TPortRTUTCP() override;
 
   uint8_t Network = 1;
   uint16_t ConnectTime = 2000;     // ms
