@@ -4,6 +4,7 @@
 #include "devices/port_kp.h"
 #include "devices/port_meters.h"
 #include "devices/port_orba.h"
+#include "devices/port_modbus.h"
 #include "shell/models.h"
 #include "shell/treeframe.h"
 
@@ -17,4 +18,10 @@ void RegisterDeviceItems(ItemRegistry& registry) {
   registry.addPort(models::TagPortCE303, [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPortCE303(f, node); });
   registry.addPort(models::TagPortCE318, [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPortCE318(f, node); });
   registry.addPort(models::TagPortOrba, [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPortOrba(f, node); });
+  // Modbus RTU and TCP ports. Their devices take no firmware-1.x defaults, so
+  // the hook of tag 202 stays the workstation's.
+  registry.addPort(models::TagPortMODBUS,
+                   [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPortMODBUS(f, node); });
+  registry.addPort(models::TagPortRTUTCP,
+                   [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPortRTUTCP(f, node); });
 }

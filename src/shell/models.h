@@ -65,6 +65,10 @@ constexpr int TagPortOrba = 125;
 constexpr int TagTAV24 = 221;
 constexpr int TagLUR12 = 222;
 constexpr int TagNEK24 = 229;
+// Modbus polling ports; their devices write group 202, as the workstation does.
+constexpr int TagPortMODBUS = 102;
+constexpr int TagPortRTUTCP = 129;
+constexpr int TagRTU = 202;
 
 // Identity defaults of the supported types, in the order of the type box.
 const std::vector<ControllerIdent>& ModelTable();

@@ -6,6 +6,10 @@
 #include "devices/ui/meter_frames.h"
 #include "devices/ui/module_frames.h"
 #include "devices/ui/polling_port_frame.h"
+#include "devices/port_modbus.h"
+#include "devices/rtu.h"
+#include "devices/ui/port_modbus_frame.h"
+#include "devices/ui/rtu_frame.h"
 
 namespace {
 
@@ -43,4 +47,9 @@ void RegisterDeviceFrames(FrameRegistry& frames) {
   addFrame<TTAV24Frame, TTAV24>(frames, "TTAV24Frame");
   addFrame<TLUR12Frame, TLUR12>(frames, "TLUR12Frame");
   addFrame<TNEK24Frame, TNEK24>(frames, "TNEK24Frame");
+  // Modbus RTU and TCP ports and devices.
+  addFrame<TPortRTUFrame, TPortMODBUS>(frames, "TPortRTUFrame");
+  addFrame<TPortRTUTCPFrame, TPortRTUTCP>(frames, "TPortRTUTCPFrame");
+  addFrame<TRTUFrame, TRTU>(frames, "TRTUFrame");
+  addFrame<TRTUTCPFrame, TRTUTCP>(frames, "TRTUTCPFrame");
 }

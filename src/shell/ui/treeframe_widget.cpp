@@ -58,6 +58,8 @@ QVariant TreeDecoration(int imageIndex, int stateIndex) {
       {6, {QColor(150, 30, 30), "ТУ"}},   {7, {QColor(110, 60, 140), "ИИ"}}, {8, {QColor(0, 140, 60), "COM"}},
       {9, {QColor(90, 90, 40), "IO"}},    {12, {QColor(60, 100, 60), "ТР"}}, {14, {QColor(0, 80, 140), "IP"}},
       {13, {QColor(0, 140, 60), "ПУ"}},  // a control-point port linked to its board
+      // Modbus devices.
+      {28, {QColor(120, 70, 0), "MB"}},
   };
   if (imageIndex < 0 && stateIndex != 3) return {};
   auto it = looks.find(imageIndex);
