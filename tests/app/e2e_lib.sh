@@ -76,6 +76,8 @@ dismiss_boxes() {
 
 # The visible windows whose title matches a pattern.
 window() { xdotool search --onlyvisible --name "$1"; }
+# Prints "gone" once no visible window's title matches the pattern.
+gone() { window "$1" >/dev/null 2>&1 || echo gone; }
 # " (the program showed N error box(es))" once dismiss_boxes met any.
 errors() { [ -s "$work/errors" ] && echo " (the program showed $(wc -l <"$work/errors") error box(es))" || true; }
 

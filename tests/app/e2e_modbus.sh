@@ -11,28 +11,18 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
-bin=$(readlink -f "$1")
 library=$(readlink -f "$2")
 start_scratch
-mkdir -p "$work/prog/MODBUS" "$work/cfg"
-# The program's folder is the one its binary lies in; the library lies beside it.
-cp "$bin" "$work/prog/velto"
+prepare_program "$(readlink -f "$1")"
+# The library lies beside the program.
+mkdir -p "$work/prog/MODBUS"
 cp "$library"/*.ini "$work/prog/MODBUS/"
-printf '[Link]\r\nMode=1\r\nDestIP=127.0.0.1\r\n[Progs]\r\nDirConf=%s/cfg/\r\n' "$work" >"$work/prog/Velto.ini"
 start_display
+start_program
 
-fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && sed 's/^/  velto: /' "$work/log" >&2; exit 1; }
-
-cd "$work/prog"
-./velto >"$work/log" 2>&1 &
-pid=$!
-cleanups+=('kill "$pid" 2>/dev/null')
-
-gone() { window "$1" >/dev/null 2>&1 || echo gone; }
 # The type list of the picker: a third window beside the main window and the dialog.
 popup_open() { [ "$(windows)" -gt 2 ] && echo open; }
 popup_gone() { [ "$(windows)" -le 2 ] && echo gone; }
-errors() { [ -s "$work/errors" ] && echo " (the program showed $(wc -l <"$work/errors") error box(es))" || true; }
 
 # Bytes of a file as hexadecimal.
 hex() { od -An -tx1 -j"$2" -N"$3" "$1" | tr -d ' \n'; }

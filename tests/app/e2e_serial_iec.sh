@@ -16,7 +16,6 @@ prepare_program "$(readlink -f "$1")" '[Form]\r\nTop=0\r\nLeft=0\r\nHeight=900\r
 start_display
 start_program
 
-gone() { window "$1" >/dev/null 2>&1 || echo gone; }
 # Popups (the port menu, the address picker) are the program's other windows.
 popup() { xdotool search --onlyvisible --classname '^velto$' | grep -vx "$main"; }
 no_popup() { popup >/dev/null 2>&1 || echo closed; }

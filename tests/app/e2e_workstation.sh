@@ -14,7 +14,6 @@ start_scratch
 prepare_program "$(readlink -f "$1")"
 start_display
 start_program
-gone() { window "$1" >/dev/null 2>&1 || echo gone; }
 # A popup menu is a window of the program without a title of its own.
 menu() { xdotool search --onlyvisible --classname '^velto$' | grep -vx "$main"; }
 no_menu() { menu >/dev/null 2>&1 || echo closed; }
