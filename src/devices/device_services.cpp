@@ -1,0 +1,29 @@
+#include "devices/device_services.h"
+
+#include "devices/device_library.h"
+#include "shell/treeframe.h"
+
+#include <QCoreApplication>
+
+DeviceServices::DeviceServices(QObject* parent) : QObject(parent) {
+  setObjectName(QStringLiteral("DeviceServices"));
+  ProgramFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+
+DeviceServices::~DeviceServices() = default;
+
+DeviceServices& DeviceServices::Of(TFrame1& frame) {
+  if (auto* s = frame.findChild<DeviceServices*>(QString(), Qt::FindDirectChildrenOnly)) return *s;
+  return *new DeviceServices(&frame);
+}
+
+DeviceLibrary& DeviceServices::Library(const QString& name) {
+  std::unique_ptr<DeviceLibrary>& lib = libraries_[name];
+  if (!lib) {
+    lib = std::make_unique<DeviceLibrary>(ProgramFolder + name);
+    lib->Load();
+  }
+  return *lib;
+}
+
+bool DeviceServices::LibraryLoaded(const QString& name) const { return libraries_.count(name) != 0; }
