@@ -2,6 +2,7 @@
 
 #include "devices/kp.h"
 #include "devices/port_kp.h"
+#include "devices/port103.h"
 #include "shell/models.h"
 #include "shell/treeframe.h"
 
@@ -10,4 +11,6 @@ void RegisterDeviceItems(ItemRegistry& registry) {
   registry.addOldFirmwareDefaults(models::TagKP, [](TItem& item, uint8_t controllerType) {
     if (auto* kp = dynamic_cast<TKP*>(&item); kp && controllerType == models::Type18) kp->ApplyOldFirmware();
   });
+  // IEC 60870-5-103
+  registry.addPort(models::TagPort103, [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPort103(f, node); });
 }

@@ -12,7 +12,7 @@
 #include <array>
 #include <vector>
 
-class Iec103Library;
+class DeviceLibrary;
 
 // The three tables of a device or of a library type, rows in use only.
 struct Iec103Tables {
@@ -34,7 +34,7 @@ class TRTU103 : public TPollingDevice {
 public:
   static constexpr uint16_t GroupTag = 208;
 
-  TRTU103(ModelContext& ctx, TreeNode* node, Iec103Library* library = nullptr);
+  TRTU103(ModelContext& ctx, TreeNode* node, DeviceLibrary* library = nullptr);
 
   Iec103Tables Tables;
   uint8_t Attempts = 5;
@@ -46,7 +46,8 @@ public:
   TParams* TUList = nullptr;
   TParams* TIList = nullptr;
 
-  Iec103Library* Library() const { return library_; }
+  // The IEC-103 library of the run; none in a bare device.
+  DeviceLibrary* Library() const { return library_; }
 
   // The frame reads back into the device, then it rebuilds; an invalid cell
   // the user cancelled at leaves the device as it was and sets
@@ -73,5 +74,5 @@ public:
 private:
   QStringList names(const QString& section, const uint8_t* rows, int count, int words) const;
 
-  Iec103Library* library_;
+  DeviceLibrary* library_;
 };

@@ -49,6 +49,8 @@ constexpr int TagPortGPS = 120;
 // Polling ports and their devices.
 constexpr int TagPortKP = 112;
 constexpr int TagKP = 206;
+// IEC 60870-5-103 port.
+constexpr int TagPort103 = 115;
 
 // Identity defaults of the supported types, in the order of the type box.
 const std::vector<ControllerIdent>& ModelTable();
