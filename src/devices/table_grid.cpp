@@ -341,7 +341,10 @@ bool TableGrid::GetCell(int col, int row, void* data) {
     default:
       return true;
   }
-  return reportInvalid(bad);
+  if (!reportInvalid(bad)) return false;
+  // "Ignore" zeroes the cell as well, so that it is not reported again.
+  SetCell(col, row, data);
+  return true;
 }
 
 bool TableGrid::RowIsEmpty(int row) const {
@@ -370,6 +373,17 @@ void TableGrid::Renumber() {
 void TableGrid::Clear(int rows) {
   beginResetModel();
   rows_.assign(size_t(std::clamp(rows, 1, std::max(1, MaxRows))), emptyRow());
+  endResetModel();
+}
+
+void TableGrid::CopyFrom(const TableGrid& other) {
+  if (&other == this) return;
+  beginResetModel();
+  types_ = other.types_;
+  rows_ = other.rows_;
+  BaseNumber = other.BaseNumber;
+  MaxRows = other.MaxRows;
+  rowText_ = other.rowText_;
   endResetModel();
 }
 

@@ -101,7 +101,8 @@ public:
   // Formats the owner's value by the column's type into the cell.
   void SetCell(int col, int row, const void* data);
   // Parses the cell into the owner's value. An invalid text asks
-  // InvalidCellPrompt: Ignore stores 0 and returns true, Cancel returns false.
+  // InvalidCellPrompt: Ignore stores 0 (the cell shows it) and returns
+  // true, Cancel returns false and leaves the cell as it is.
   bool GetCell(int col, int row, void* data);
   bool RowIsEmpty(int row) const;
   // The rows that are not empty, in order.
@@ -110,6 +111,8 @@ public:
   void Renumber();
   // Empties every cell (numbers too) and leaves `rows` rows.
   void Clear(int rows = 1);
+  // The columns' settings and every cell of another table.
+  void CopyFrom(const TableGrid& other);
 
   // --- typing ---
   // Whether the text a key leaves in a cell of the column may stand; beeps when not.

@@ -97,6 +97,13 @@ bool BuildImage(ModelContext& ctx, IConfigurationRoot& root, const QString& head
                 const image::Clock& clock) {
   using namespace image;
   if (ctx.CurrentItem) ctx.CurrentItem->ReadFrame();
+  if (ctx.ReadBackCancelled) {
+    // The user went back to a value the frame refused: no save, and no further message.
+    ctx.ReadBackCancelled = false;
+    ctx.SaveAborted = true;
+    ctx.ConfigImageSize = 0;
+    return false;
+  }
 
   uint8_t* b = ctx.image.data();
   ctx.image.clear();

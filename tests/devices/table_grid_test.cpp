@@ -92,6 +92,12 @@ TEST_F(Table, CellsReadBackByColumnTypeWithRangeAndConversionChecks) {
     ASSERT_EQ(asked.size(), c.invalid ? 1u : 0u);
     if (c.invalid) {
       EXPECT_EQ(asked[0].range, c.invalid == 2);
+      // Ignore zeroed the cell: it shows what was taken, and reads back
+      // without a question where 0 is allowed.
+      EXPECT_EQ(t.Cell(1, 1), c.type == ctMask ? QString() : QStringLiteral("0"));
+      asked.clear();
+      EXPECT_TRUE(t.GetCell(1, 1, out));
+      EXPECT_EQ(asked.size(), c.min == 0 ? 0u : 1u);
     }
   }
 }

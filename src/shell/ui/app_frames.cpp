@@ -1,6 +1,7 @@
 #include "shell/ui/app_frames.h"
 
 #include "devices/ui/device_frames.h"
+#include "devices/ui/select_rtu.h"
 #include "model/ui/editor_frame.h"
 #include "model/ui/list_frames.h"
 #include "model/ui/signal_editors.h"
@@ -43,6 +44,8 @@ void RegisterAppFrames(FrameRegistry& frames, const AppFrameServices& services) 
                                }});
   RegisterPortFrames(frames, {services.app.tree, &services.app.link, services.app.ExeFolder});
   RegisterDeviceFrames(frames);
+  // The polling ports that add devices of library types pick their addresses here.
+  InstallDevicePickers(services.app.tree);
 }
 
 void AddAppPanels(TFrame1Widget& frame, const AppFrameServices& services) {
