@@ -367,13 +367,17 @@ void TableGrid::Renumber() {
       for (int c = 1; c <= ColumnCount(); ++c)
         if (ColumnType(c) == ctRowText) rows_[size_t(r - 1)][size_t(c)] = rowText_(r);
   }
-  changedAll();
+  // Only the columns that changed: a view refreshes the open cell editor of a changed cell.
+  for (int c = 0; c <= ColumnCount(); ++c)
+    if (c == 0 || (rowText_ && ColumnType(c) == ctRowText)) Q_EMIT dataChanged(index(0, c), index(RowCount() - 1, c));
 }
 
 void TableGrid::Clear(int rows) {
-  beginResetModel();
-  rows_.assign(size_t(std::clamp(rows, 1, std::max(1, MaxRows))), emptyRow());
-  endResetModel();
+  // Rows come and go one by one, so that a view keeps its current cell where it still exists.
+  SetRowCount(rows);
+  for (Row& r : rows_)
+    for (QString& cell : r) cell.clear();
+  changedAll();
 }
 
 void TableGrid::CopyFrom(const TableGrid& other) {

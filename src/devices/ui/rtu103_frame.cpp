@@ -156,6 +156,8 @@ TRTU103Frame::TRTU103Frame(QWidget* parent, TRTU103& device, std::shared_ptr<Rtu
   }
   layout->addWidget(PageControl0, 1);
   PageControl0->setCurrentIndex(std::clamp(run_->LastTab, 0, 2));
+  // Kept as it changes: the next frame may be made before this one is freed.
+  connect(PageControl0, &QTabWidget::currentChanged, this, [this](int index) { run_->LastTab = index; });
 
   fillTypes(QString());
   connect(AddrEdit, &QSpinBox::valueChanged, this, &TRTU103Frame::AddrEditChange);

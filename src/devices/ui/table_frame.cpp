@@ -259,6 +259,8 @@ void TTableFrame::EnterPressed() {
 }
 
 bool TTableFrame::GridKeyDown(int key, Qt::KeyboardModifiers) {
+  // What is typed goes into the table before rows change under it.
+  if (key == Qt::Key_Down || key == Qt::Key_Right || key == Qt::Key_Tab) CommitEdit();
   switch (key) {
     case Qt::Key_Down:
       // The grid moves into the new row itself.
