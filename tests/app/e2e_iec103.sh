@@ -35,9 +35,6 @@ picker=none
 popup() { xdotool search --onlyvisible --classname '^velto$' | grep -vx -e "$main" -e "$picker"; }
 gone() { "$@" >/dev/null 2>&1 || echo gone; }
 
-u8() { od -An -tu1 -j"$2" -N1 "$1" | tr -d ' '; }
-u16() { od -An -tu2 -j"$2" -N2 "$1" | tr -d ' '; }
-u32() { od -An -tu4 -j"$2" -N4 "$1" | tr -d ' '; }
 bytes() { od -An -tu1 -j"$2" -N"$3" "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 
 # Prints "<devices field> <link entries> <device address> <ТС count> <ТС rows>"
@@ -78,14 +75,6 @@ iec103_port() {
     fi
     p=$((p + len))
   done
-}
-
-same_records() {  # <a> <b>: all but the header's name, date and time, and the checksum
-  local a=$1 b=$2 size diffs
-  size=$(stat -c %s "$a")
-  [ "$size" = "$(stat -c %s "$b")" ] || { echo "sizes $size and $(stat -c %s "$b")"; return 1; }
-  diffs=$(cmp -l "$a" "$b" | awk -v n="$size" '$1 <= 32 || ($1 > 80 && $1 <= n - 2) { print $1 - 1 }' | head -n 5)
-  [ -z "$diffs" ] || { echo "bytes differ at offsets $(echo $diffs)"; return 1; }
 }
 
 main=$(wait_for 20 window '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.1$') ||

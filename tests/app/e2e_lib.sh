@@ -77,3 +77,16 @@ wait_for() {
   done
   return 1
 }
+
+# Reading configuration files: little-endian numbers at an offset, and the
+# comparison of two saves of one configuration.
+u8() { od -An -tu1 -j"$2" -N1 "$1" | tr -d ' '; }
+u16() { od -An -tu2 -j"$2" -N2 "$1" | tr -d ' '; }
+u32() { od -An -tu4 -j"$2" -N4 "$1" | tr -d ' '; }
+same_records() {  # <a> <b>: all but the header's name, date and time, and the checksum
+  local a=$1 b=$2 size diffs
+  size=$(stat -c %s "$a")
+  [ "$size" = "$(stat -c %s "$b")" ] || { echo "sizes $size and $(stat -c %s "$b")"; return 1; }
+  diffs=$(cmp -l "$a" "$b" | awk -v n="$size" '$1 <= 32 || ($1 > 80 && $1 <= n - 2) { print $1 - 1 }' | head -n 5)
+  [ -z "$diffs" ] || { echo "bytes differ at offsets $(echo $diffs)"; return 1; }
+}

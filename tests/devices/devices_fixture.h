@@ -5,6 +5,7 @@
 #include "devices/device_items.h"
 #include "devices/kp.h"
 #include "devices/port_kp.h"
+#include "image_patch.h"
 #include "model/image.h"
 #include "model/params.h"
 #include "model/storage.h"
@@ -69,6 +70,16 @@ protected:
   bool saveAndLoad() {
     frame.ReadBackCurrent();
     if (!BuildImage(ctx, configRoot, QStringLiteral("test.cfg"))) return false;
+    return ParseImage(ctx, configRoot, ctx.ConfigImageSize, QStringLiteral("test.cfg"));
+  }
+  // Saves, lets `patch` change the image, and opens it again.
+  bool reopenPatched(const std::function<void(ImagePatch&)>& patch) {
+    frame.ReadBackCurrent();
+    if (!BuildImage(ctx, configRoot, QStringLiteral("test.cfg"))) return false;
+    boxes.reset();  // the save's warning about ports without a board
+    ImagePatch img{ctx, ctx.ConfigImageSize};
+    patch(img);
+    img.seal();
     return ParseImage(ctx, configRoot, ctx.ConfigImageSize, QStringLiteral("test.cfg"));
   }
 
