@@ -282,6 +282,8 @@ void TFrame1::keepSelection() {
 
 void TFrame1::ReadBackCurrent() {
   if (ctx_.CurrentFrame && ctx_.CurrentItem) ctx_.CurrentItem->ReadFrame();
+  // Its callers go on whatever the user answered at an invalid value.
+  ctx_.ReadBackCancelled = false;
 }
 
 void TFrame1::ItemTreeChange(TreeNode* node) {

@@ -286,6 +286,13 @@ TEST_F(Iec103Frames, ACancelledInvalidCellKeepsTheDeviceSelectedAndUnchanged) {
   EXPECT_EQ(std::make_pair(f->TableTS()->Col(), f->TableTS()->Row()), std::make_pair(2, 3));
   QTRY_COMPARE(frame.selectionModel()->currentIndex(), ctx.tree.indexOf(d->Node));
   EXPECT_FALSE(ctx.ReadBackCancelled);
+  // A read-back whose caller goes on leaves nothing behind for the next operation.
+  {
+    auto shown = whenShown<QMessageBox>(QStringLiteral("InvalidCellDlg"),
+                                        [](QMessageBox* box) { box->button(QMessageBox::Cancel)->click(); });
+    frame.ReadBackCurrent();
+  }
+  EXPECT_FALSE(ctx.ReadBackCancelled);
 
   // A save stops there too, silently; with "Ignore" it saves the cell as 0.
   {
