@@ -19,7 +19,9 @@ template <size_t W>
 bool readTable(const IniFile& file, const TableSpec& spec, std::vector<std::array<uint8_t, W>>& rows, QString* error) {
   const QString prefix = QString::fromUtf8(spec.keyPrefix);
   rows.clear();
-  for (const auto& [key, value] : file.sectionLines(spec.section)) {
+  for (const auto& line : file.sectionLines(spec.section)) {
+    const QString& key = line.first;
+    const QString& value = line.second;
     if (value.isEmpty() || !key.startsWith(prefix, Qt::CaseSensitive)) continue;
     auto refuse = [&](const QString& why) {
       if (error) *error = QStringLiteral("в разделе [%1] строка \"%2=%3\" %4").arg(spec.section, key, value, why);
