@@ -5,6 +5,7 @@
 #include "devices/port_meters.h"
 #include "devices/port_orba.h"
 #include "devices/port_modbus.h"
+#include "devices/port103.h"
 #include "shell/models.h"
 #include "shell/treeframe.h"
 
@@ -24,4 +25,6 @@ void RegisterDeviceItems(ItemRegistry& registry) {
                    [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPortMODBUS(f, node); });
   registry.addPort(models::TagPortRTUTCP,
                    [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPortRTUTCP(f, node); });
+  // IEC 60870-5-103
+  registry.addPort(models::TagPort103, [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPort103(f, node); });
 }

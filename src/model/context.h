@@ -52,4 +52,9 @@ struct ModelContext {
   // The last image built: its size, and whether the build was stopped.
   int ConfigImageSize = 0;
   bool SaveAborted = false;
+
+  // Set by a frame's read-back that the user broke off at an invalid value
+  // (the item and the frame stay as they were); whoever asked for the
+  // read-back stops its operation and clears it.
+  bool ReadBackCancelled = false;
 };

@@ -99,6 +99,13 @@ bool BuildImage(ModelContext& ctx, IConfigurationRoot& root, const QString& head
                 const image::Clock& clock) {
   using namespace image;
   if (ctx.CurrentItem) ctx.CurrentItem->ReadFrame();
+  if (ctx.ReadBackCancelled) {
+    // The user went back to a value the frame refused: no save, and no further message.
+    ctx.ReadBackCancelled = false;
+    ctx.SaveAborted = true;
+    ctx.ConfigImageSize = 0;
+    return false;
+  }
 
   // Only the bytes of this image are cleared: the header here, the padding
   // and tail once the records are written. The records leave no gaps.

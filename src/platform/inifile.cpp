@@ -177,6 +177,19 @@ QStringList IniFile::sectionValues(const QString& section) const {
   return out;
 }
 
+QList<QPair<QString, QString>> IniFile::sectionLines(const QString& section) const {
+  QList<QPair<QString, QString>> out;
+  const Ini::TKeyVal* lines = d_->ini.GetSection(bytes(section).c_str());
+  if (!lines) return out;
+  std::vector<std::pair<const Ini::Entry*, const char*>> ordered;
+  ordered.reserve(lines->size());
+  for (const auto& [key, value] : *lines) ordered.emplace_back(&key, value);
+  std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first->nOrder < b.first->nOrder; });
+  out.reserve(qsizetype(ordered.size()));
+  for (const auto& [key, value] : ordered) out.append({text(key->pItem), text(value)});
+  return out;
+}
+
 void IniFile::deleteKey(const QString& section, const QString& key) {
   d_->ini.Delete(bytes(section).c_str(), bytes(key).c_str(), true);
 }

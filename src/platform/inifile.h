@@ -5,6 +5,7 @@
 // comments and the order of everything already in the file.
 
 #include <QString>
+#include <QPair>
 #include <QStringList>
 #include <memory>
 
@@ -41,6 +42,8 @@ public:
   QStringList keys(const QString& section) const;
   // The value of every key=value line of a section in file order, duplicate keys included.
   QStringList sectionValues(const QString& section) const;
+  // Every key=value line of a section in file order, duplicate keys included.
+  QList<QPair<QString, QString>> sectionLines(const QString& section) const;
   void deleteKey(const QString& section, const QString& key);
   void eraseSection(const QString& section);
 

@@ -69,6 +69,8 @@ constexpr int TagNEK24 = 229;
 constexpr int TagPortMODBUS = 102;
 constexpr int TagPortRTUTCP = 129;
 constexpr int TagRTU = 202;
+// IEC 60870-5-103 port.
+constexpr int TagPort103 = 115;
 
 // Identity defaults of the supported types, in the order of the type box.
 const std::vector<ControllerIdent>& ModelTable();

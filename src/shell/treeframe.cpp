@@ -247,16 +247,43 @@ void TFrame1::SelectNode(TreeNode* node) {
     if (idx.isValid() && !selection_.isSelected(idx)) selection_.select(idx, QItemSelectionModel::ClearAndSelect);
     return;
   }
-  if (selection_.currentIndex() == idx)
+  if (selection_.currentIndex() == idx) {
     ItemTreeChange(node);
-  else
+  } else {
+    const bool was = selecting_;
+    selecting_ = true;
     selection_.setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
+    selecting_ = was;
+  }
 }
 
-void TFrame1::onCurrentChanged(const QModelIndex& current) { ItemTreeChange(ctx_.tree.nodeOf(current)); }
+void TFrame1::onCurrentChanged(const QModelIndex& current) {
+  if (restoring_) return;
+  const bool was = userChange_;
+  userChange_ = !selecting_;
+  ItemTreeChange(ctx_.tree.nodeOf(current));
+  userChange_ = was;
+}
+
+void TFrame1::keepSelection() {
+  const quint64 serial = SelectedNode ? SelectedNode->serial() : 0;
+  // After the selection model has finished telling everyone of the change.
+  QMetaObject::invokeMethod(
+      this,
+      [this, serial] {
+        TreeNode* n = ctx_.tree.findBySerial(serial);
+        if (!n || n != SelectedNode) return;
+        restoring_ = true;
+        selection_.setCurrentIndex(ctx_.tree.indexOf(n), QItemSelectionModel::ClearAndSelect);
+        restoring_ = false;
+      },
+      Qt::QueuedConnection);
+}
 
 void TFrame1::ReadBackCurrent() {
   if (ctx_.CurrentFrame && ctx_.CurrentItem) ctx_.CurrentItem->ReadFrame();
+  // Its callers go on whatever the user answered at an invalid value.
+  ctx_.ReadBackCancelled = false;
 }
 
 void TFrame1::ItemTreeChange(TreeNode* node) {
@@ -270,6 +297,16 @@ void TFrame1::ItemTreeChange(TreeNode* node) {
   // 1. The old item reads its frame back, then the frame goes.
   if (ctx_.CurrentFrame) {
     if (ctx_.CurrentItem) ctx_.CurrentItem->ReadFrame();
+    if (ctx_.ReadBackCancelled) {
+      ctx_.ReadBackCancelled = false;
+      if (userChange_ && SelectedNode) {
+        // Back to the cell the user chose to edit: the item keeps its frame.
+        --busy_;
+        wanted_ = 0;
+        keepSelection();
+        return;
+      }
+    }
     if (host_) host_->destroyFrame(ctx_.CurrentFrame);
     ctx_.CurrentFrame = nullptr;
   }

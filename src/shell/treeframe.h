@@ -156,6 +156,13 @@ private:
   std::vector<PortMenuEntry> portMenu_;
   int busy_ = 0;
   quint64 wanted_ = 0;
+  // A read-back the user broke off at an invalid value keeps the item
+  // selected when the user moved the selection (not when the program did),
+  // and puts the tree's selection back on it.
+  bool selecting_ = false;  // inside SelectNode
+  bool userChange_ = false;
+  bool restoring_ = false;
+  void keepSelection();
 };
 
 // Editor helpers shared by frames.

@@ -73,6 +73,16 @@ protected:
     if (!BuildImage(ctx, configRoot, QStringLiteral("test.cfg"))) return false;
     return ParseImage(ctx, configRoot, ctx.ConfigImageSize, QStringLiteral("test.cfg"));
   }
+  // Saves, lets `patch` change the image, and opens it again.
+  bool reopenPatched(const std::function<void(ImagePatch&)>& patch) {
+    frame.ReadBackCurrent();
+    if (!BuildImage(ctx, configRoot, QStringLiteral("test.cfg"))) return false;
+    boxes.reset();  // the save's warning about ports without a board
+    ImagePatch img{ctx, ctx.ConfigImageSize};
+    patch(img);
+    img.seal();
+    return ParseImage(ctx, configRoot, ctx.ConfigImageSize, QStringLiteral("test.cfg"));
+  }
 
   // --- meters and I/O modules ---
   // An item's group alone, as its SaveConfig writes it.

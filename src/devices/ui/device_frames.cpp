@@ -10,6 +10,12 @@
 #include "devices/rtu.h"
 #include "devices/ui/port_modbus_frame.h"
 #include "devices/ui/rtu_frame.h"
+#include "devices/device_services.h"
+#include "devices/port103.h"
+#include "devices/rtu103.h"
+#include "devices/ui/rtu103_frame.h"
+
+#include <memory>
 
 namespace {
 
@@ -52,4 +58,13 @@ void RegisterDeviceFrames(FrameRegistry& frames) {
   addFrame<TPortRTUTCPFrame, TPortRTUTCP>(frames, "TPortRTUTCPFrame");
   addFrame<TRTUFrame, TRTU>(frames, "TRTUFrame");
   addFrame<TRTUTCPFrame, TRTUTCP>(frames, "TRTUTCPFrame");
+  // IEC 60870-5-103: the device frames of the registry share one run state.
+  addFrame<TPort103Frame, TPort103>(frames, "TPort103Frame");
+  frames.add(QStringLiteral("TRTU103Frame"),
+             [run = std::make_shared<Rtu103FrameRun>()](QWidget* parent, TItem& item) -> TEditorFrame* {
+               auto* d = dynamic_cast<TRTU103*>(&item);
+               if (!d) return nullptr;
+               if (TPollingPort* port = d->Port()) run->Tables.ProgramFolder = DeviceServices::Of(port->treeFrame()).ProgramFolder;
+               return new TRTU103Frame(parent, *d, run);
+             });
 }
