@@ -10,26 +10,15 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
-bin=$(readlink -f "$1")
 fixture=$(readlink -f "$2")
 start_scratch
-mkdir -p "$work/prog/IEC_103" "$work/cfg"
-# The program's folder is the one its binary lies in; the library lies beside it.
-cp "$bin" "$work/prog/velto"
-cp "$fixture"/*.ini "$work/prog/IEC_103/"
 # A window of known size at the screen's corner: the table lies where the script clicks.
-printf '[Form]\r\nTop=0\r\nLeft=0\r\nHeight=900\r\nWidth=1200\r\n[Link]\r\nMode=1\r\nDestIP=127.0.0.1\r\n[Progs]\r\nDirConf=%s/cfg/\r\n' \
-  "$work" >"$work/prog/Velto.ini"
+prepare_program "$(readlink -f "$1")" '[Form]\r\nTop=0\r\nLeft=0\r\nHeight=900\r\nWidth=1200\r\n'
+# The library lies beside the program.
+mkdir -p "$work/prog/IEC_103"
+cp "$fixture"/*.ini "$work/prog/IEC_103/"
 start_display
-
-fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && sed 's/^/  velto: /' "$work/log" >&2; exit 1; }
-
-cd "$work/prog"
-./velto >"$work/log" 2>&1 &
-pid=$!
-cleanups+=('kill "$pid" 2>/dev/null')
-
-window() { xdotool search --onlyvisible --name "$1"; }
+start_program
 # Popups (menus, the type list) are the program's windows besides the main one and the picker.
 picker=none
 popup() { xdotool search --onlyvisible --classname '^velto$' | grep -vx -e "$main" -e "$picker"; }

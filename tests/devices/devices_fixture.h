@@ -99,17 +99,6 @@ protected:
         return b;
     return nullptr;
   }
-  // Saves, lets `patch` change the image, and opens it again; the save's
-  // messages are forgotten.
-  bool reopenPatched(const std::function<void(ImagePatch&)>& patch) {
-    frame.ReadBackCurrent();
-    if (!BuildImage(ctx, configRoot, QStringLiteral("test.cfg"))) return false;
-    boxes.reset();
-    ImagePatch img{ctx, ctx.ConfigImageSize};
-    patch(img);
-    img.seal();
-    return ParseImage(ctx, configRoot, ctx.ConfigImageSize, QStringLiteral("test.cfg"));
-  }
 
   RecordingBoxes boxes;
   ModelContext ctx{&boxes};
