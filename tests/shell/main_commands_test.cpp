@@ -331,3 +331,15 @@ TEST_F(MainCommandsTest, LinkTestOpensAndClosesTheComPortAndReportsFailure) {
   commands.TestLink();
   EXPECT_TRUE(boxes.errors().isEmpty());
 }
+
+// The program's port factory: a class for every port type the controllers
+// know, nothing for the menu's other entries (131 among them), which the
+// menu then answers with "Неизвестный тип порта".
+TEST(ProgramPorts, EveryPortTypeWithAClassIsRegisteredAndNoOther) {
+  ProgramFolder folder;
+  RecordingBoxes boxes;
+  AppContext app{&boxes, folder.folder};
+  InitApp(app);
+  const std::set<int> classes{100, 101, 102, 106, 112, 115, 117, 118, 119, 120, 123, 125, 129, 132, 133, 135};
+  for (int tag = 0; tag < 256; ++tag) EXPECT_EQ(app.registry.port(tag) != nullptr, classes.count(tag) == 1) << tag;
+}
