@@ -66,9 +66,7 @@ iec103_port() {
   done
 }
 
-main=$(wait_for 20 window '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.1$') ||
-  fail "the main window did not appear"
-xdotool windowfocus --sync "$main"
+main_window
 eval "$(xdotool getwindowgeometry --shell "$main")"
 [ "$WIDTH" = 1200 ] && [ "$HEIGHT" = 900 ] || fail "window ${WIDTH}x$HEIGHT, not as the settings say"
 
@@ -126,28 +124,6 @@ found=$(iec103_port "$cfg")
 expected="1 1 5 3 1,16,1,17,2,3"
 [ "$found" = "$expected" ] ||
   fail "port record: devices, link entries, device address, ТС count, ТС rows = $found, expected $expected"
-cp "$cfg" "$work/first.cfg"
-inode=$(stat -c %i "$cfg")
-
-# --- open it again and save it anew -------------------------------------------
-xdotool windowfocus --sync "$main"
-xdotool key F3
-dialog=$(wait_for 10 window '^Открыть$') || fail "F3 did not ask for a file"
-xdotool windowfocus --sync "$dialog"
-sleep 0.3
-xdotool type --delay 10 "$cfg"
-xdotool key Return
-wait_for 10 gone window '^Открыть$' >/dev/null || fail "the file dialog did not close"
-xdotool windowfocus --sync "$main"
-xdotool key F2
-# Saved through a new file and a rename: the name gets a new inode.
-for _ in $(seq 100); do [ "$(stat -c %i "$cfg")" != "$inode" ] && break; dismiss_boxes; sleep 0.1; done
-[ "$(stat -c %i "$cfg")" != "$inode" ] || fail "F2 after opening did not write $cfg"
-why=$(same_records "$work/first.cfg" "$cfg") || fail "the reopened configuration was saved with other records: $why"
-
-dismiss_boxes
-xdotool windowfocus --sync "$main"
-xdotool key alt+x
-for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; dismiss_boxes; sleep 0.1; done
-kill -0 $pid 2>/dev/null && fail "Alt+X did not close the program"
+reopen_and_resave "$cfg"
+quit_program
 echo "an IEC-103 port with a device of a library type was added, a table row typed, saved, reopened and saved with the same records"

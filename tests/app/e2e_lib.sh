@@ -148,3 +148,51 @@ same_records() {  # <a> <b>
   diffs=$(cmp -l "$a" "$b" | awk -v n="$size" '$1 <= 32 || ($1 > 80 && $1 <= n - 2) { print $1 - 1 }' | head -n 5)
   [ -z "$diffs" ] || { echo "bytes differ at offsets $(echo $diffs)"; return 1; }
 }
+
+# --- steps of the scripts; $main is the main window --------------------------
+main_window() {
+  main=$(wait_for 20 window '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.1$') ||
+    fail "the main window did not appear"
+  xdotool windowfocus --sync "$main"
+}
+
+# F3 opens the saved configuration again and F2 saves it over itself: the
+# file is written anew (a save replaces it through a rename, so the name gets
+# a new inode) with the same records as before.
+reopen_and_resave() {  # <cfg> [what, for the messages]
+  local cfg=$1 what=${2:+$2: } before inode dialog why
+  before=$work/before-reopen.cfg
+  cp "$cfg" "$before"
+  inode=$(stat -c %i "$cfg")
+  xdotool windowfocus --sync "$main"
+  xdotool key F3
+  dialog=$(wait_for 10 window '^Открыть$') || fail "${what}F3 did not ask for a file"
+  xdotool windowfocus --sync "$dialog"
+  sleep 0.3  # the name field takes the keys once the dialog has settled
+  xdotool type --delay 10 "$cfg"
+  xdotool key Return
+  for _ in $(seq 100); do window '^Открыть$' >/dev/null || break; dismiss_boxes; sleep 0.1; done
+  window '^Открыть$' >/dev/null && fail "${what}the file dialog did not close"
+  # A key that reached the window while the dialog was still going is
+  # pressed again; a second save of the same file changes nothing.
+  for _ in 1 2 3; do
+    xdotool windowfocus --sync "$main"
+    xdotool key F2
+    for _ in $(seq 50); do [ "$(stat -c %i "$cfg")" != "$inode" ] && break; dismiss_boxes; sleep 0.1; done
+    [ "$(stat -c %i "$cfg")" != "$inode" ] && break
+    window '^Сохранить как$' >/dev/null && fail "${what}F2 after opening asked for a name: the open did not keep it"
+  done
+  [ "$(stat -c %i "$cfg")" != "$inode" ] || fail "${what}F2 after opening did not write $cfg"
+  why=$(same_records "$before" "$cfg") || fail "${what}the reopened configuration was saved with other records: $why"
+  dismiss_boxes
+}
+
+# Alt+X closes the program.
+quit_program() {
+  dismiss_boxes
+  xdotool windowfocus --sync "$main"
+  xdotool key alt+x
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; dismiss_boxes; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "Alt+X did not close the program"
+  return 0
+}

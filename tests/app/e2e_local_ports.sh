@@ -19,9 +19,7 @@ start_program
 # Popups (the port menu, the address picker) are the program's other windows.
 popup() { xdotool search --onlyvisible --classname '^velto$' | grep -vx "$main"; }
 
-main=$(wait_for 20 xdotool search --onlyvisible --name '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.1$') ||
-  fail "the main window did not appear"
-xdotool windowfocus --sync "$main"
+main_window
 eval "$(xdotool getwindowgeometry --shell "$main")"
 [ "$WIDTH" = 1200 ] && [ "$HEIGHT" = 900 ] || fail "window ${WIDTH}x$HEIGHT, not as the settings say"
 

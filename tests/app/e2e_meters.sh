@@ -66,10 +66,8 @@ port_record() {  # <file> <tag>
   done
 }
 # The records behind the 128-byte header, without the checksum.
-records() { local n; n=$(stat -c %s "$1"); tail -c +129 "$1" | head -c $((n - 130)) | od -An -v -tx1; }
 
-main=$(wait_for 20 window '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.1$') ||
-  fail "the main window did not appear"
+main_window
 
 # The processor's menu (the tree has the focus: it had it when the window
 # first showed, and the menus and dialogs give it back), then the keys.
@@ -114,32 +112,7 @@ run_round() {  # <name> <port tag> <expected record> <port menu keys> [<keys on 
   found=$(port_record "$cfg" "$tag")
   [ -n "$found" ] || fail "$name: the file holds no group $tag: the port menu added something else"
   [ "$found" = "$expected" ] || fail "$name: group $tag holds '$found' (devices, link entries, groups), '$expected' expected"
-  cp "$cfg" "$work/$name-first.cfg"
-  inode=$(stat -c %i "$cfg")
-
-  xdotool windowfocus --sync "$main"
-  xdotool key F3
-  dialog=$(wait_for 10 window '^Открыть$') || fail "$name: F3 did not ask for a file"
-  xdotool windowfocus --sync "$dialog"
-  sleep 0.3
-  xdotool type --delay 10 "$cfg"
-  xdotool key Return
-  for _ in $(seq 100); do window '^Открыть$' >/dev/null || break; dismiss_boxes; sleep 0.1; done
-  window '^Открыть$' >/dev/null && fail "$name: the file dialog did not close"
-  # Saved through a new file and a rename: the name gets a new inode. A key
-  # that reached the window while the dialog was still going is pressed
-  # again; a second save of the same file changes nothing.
-  for _ in 1 2 3; do
-    xdotool windowfocus --sync "$main"
-    xdotool key F2
-    for _ in $(seq 50); do [ "$(stat -c %i "$cfg")" != "$inode" ] && break; dismiss_boxes; sleep 0.1; done
-    [ "$(stat -c %i "$cfg")" != "$inode" ] && break
-    window '^Сохранить как$' >/dev/null && fail "$name: F2 after opening asked for a name: the open did not keep it"
-  done
-  [ "$(stat -c %i "$cfg")" != "$inode" ] || fail "$name: F2 after opening did not write $cfg"
-  dismiss_boxes
-  [ "$(records "$work/$name-first.cfg")" = "$(records "$cfg")" ] ||
-    fail "$name: the reopened configuration was saved with other records"
+  reopen_and_resave "$cfg" "$name"
 }
 
 # The port entries counted from the menu's end ("Отмена" is the first Up):
@@ -152,8 +125,5 @@ run_round ce318 135 "1 1 233" "$(up 7)" Return
 # ТАВ-24 by Enter, ЛУР-12 from the port's menu: two link entries and the two ТУ entries.
 run_round orba 125 "2 4 221 222" "Down Down" Return "Down Down"
 
-xdotool windowfocus --sync "$main"
-xdotool key alt+x
-for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; dismiss_boxes; sleep 0.1; done
-kill -0 $pid 2>/dev/null && fail "Alt+X did not close the program"
+quit_program
 echo "each meter port and the I/O-module port was added with its devices, saved, reopened and saved with the same records"

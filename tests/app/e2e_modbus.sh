@@ -77,9 +77,7 @@ modbus_port() {
   done
 }
 
-main=$(wait_for 20 window '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.1$') ||
-  fail "the main window did not appear"
-xdotool windowfocus --sync "$main"
+main_window
 # The tree has the focus: the processor is the second node, then its menu
 # (again until the window takes keys), and the third entry the default model
 # enables, "Добавить Порт опроса MODBUS-RTU".
@@ -138,27 +136,6 @@ expected="2 2
 $found
 expected:
 $expected"
-cp "$cfg" "$work/first.cfg"
-inode=$(stat -c %i "$cfg")
-
-xdotool windowfocus --sync "$main"
-xdotool key F3
-dialog=$(wait_for 10 window '^Открыть$') || fail "F3 did not ask for a file"
-xdotool windowfocus --sync "$dialog"
-sleep 0.3
-xdotool type --delay 10 "$cfg"
-xdotool key Return
-for _ in $(seq 100); do window '^Открыть$' >/dev/null || break; dismiss_boxes; sleep 0.1; done
-window '^Открыть$' >/dev/null && fail "the file dialog did not close"
-xdotool windowfocus --sync "$main"
-xdotool key F2
-# Saved through a new file and a rename: the name gets a new inode.
-for _ in $(seq 100); do [ "$(stat -c %i "$cfg")" != "$inode" ] && break; dismiss_boxes; sleep 0.1; done
-[ "$(stat -c %i "$cfg")" != "$inode" ] || fail "F2 after opening did not write $cfg"
-why=$(same_records "$work/first.cfg" "$cfg") || fail "the reopened configuration was saved with other records: $why"
-
-dismiss_boxes
-xdotool windowfocus --sync "$main"
-xdotool key alt+x
-for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; dismiss_boxes; sleep 0.1; done
+reopen_and_resave "$cfg"
+quit_program
 echo "a Modbus RTU port with two devices of a library type was added, saved, reopened and saved with the same records"

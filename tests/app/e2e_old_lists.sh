@@ -34,9 +34,7 @@ wait_for_pixels() {
   return 1
 }
 
-main=$(wait_for 20 xdotool search --onlyvisible --name '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.1$') ||
-  fail "the main window did not appear"
-xdotool windowfocus --sync "$main"
+main_window
 before=$(setting_cell_pixels)
 [ "$before" = 0 ] || fail "$before pixels of the setting cell's colour before any list is shown"
 

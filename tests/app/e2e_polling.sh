@@ -49,9 +49,7 @@ polling_port() {
   done
 }
 
-main=$(wait_for 20 window '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.1$') ||
-  fail "the main window did not appear"
-xdotool windowfocus --sync "$main"
+main_window
 # The tree has the focus: the processor is the second node, then its menu
 # (again until the window takes keys), and the fifth entry the default model
 # enables, "Добавить Порт опроса КП".
@@ -79,27 +77,6 @@ dismiss_boxes  # the save warns that the port runs on no board
 found=$(polling_port "$cfg")
 [ -n "$found" ] || fail "the saved file holds no remote-station port: the port menu added something else"
 [ "$found" = "2 2 2" ] || fail "port record: device count, station groups, link entries = $found, expected 2 2 2"
-cp "$cfg" "$work/first.cfg"
-inode=$(stat -c %i "$cfg")
-
-xdotool windowfocus --sync "$main"
-xdotool key F3
-dialog=$(wait_for 10 window '^Открыть$') || fail "F3 did not ask for a file"
-xdotool windowfocus --sync "$dialog"
-sleep 0.3
-xdotool type --delay 10 "$cfg"
-xdotool key Return
-for _ in $(seq 100); do window '^Открыть$' >/dev/null || break; dismiss_boxes; sleep 0.1; done
-window '^Открыть$' >/dev/null && fail "the file dialog did not close"
-xdotool windowfocus --sync "$main"
-xdotool key F2
-# Saved through a new file and a rename: the name gets a new inode.
-for _ in $(seq 100); do [ "$(stat -c %i "$cfg")" != "$inode" ] && break; dismiss_boxes; sleep 0.1; done
-[ "$(stat -c %i "$cfg")" != "$inode" ] || fail "F2 after opening did not write $cfg"
-why=$(same_records "$work/first.cfg" "$cfg") || fail "the reopened configuration was saved with other records: $why"
-
-dismiss_boxes
-xdotool windowfocus --sync "$main"
-xdotool key alt+x
-for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; dismiss_boxes; sleep 0.1; done
+reopen_and_resave "$cfg"
+quit_program
 echo "a remote-station port with two stations was added, saved, reopened and saved with the same records"

@@ -12,9 +12,7 @@ prepare_program "$(readlink -f "$1")"
 start_display
 start_program
 
-main=$(wait_for 20 xdotool search --onlyvisible --name '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.1$') ||
-  fail "the main window did not appear"
-xdotool windowfocus --sync "$main"
+main_window
 xdotool key F2
 dialog=$(wait_for 10 xdotool search --onlyvisible --name '^Сохранить как$') || fail "F2 did not ask for a file name"
 xdotool windowfocus --sync "$dialog"

@@ -20,8 +20,7 @@ start_program
 popup() { xdotool search --onlyvisible --classname '^velto$' | grep -vx "$main"; }
 no_popup() { popup >/dev/null 2>&1 || echo closed; }
 
-main=$(wait_for 20 window '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.1$') || fail "the main window did not appear"
-xdotool windowfocus --sync "$main"
+main_window
 eval "$(xdotool getwindowgeometry --shell "$main")"
 [ "$WIDTH" = 1200 ] && [ "$HEIGHT" = 900 ] || fail "window ${WIDTH}x$HEIGHT, not as the settings say"
 

@@ -18,8 +18,7 @@ start_program
 menu() { xdotool search --onlyvisible --classname '^velto$' | grep -vx "$main"; }
 no_menu() { menu >/dev/null 2>&1 || echo closed; }
 
-main=$(wait_for 20 window '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.1$') ||
-  fail "the main window did not appear"
+main_window
 eval "$(xdotool getwindowgeometry --shell "$main")"
 
 # The tree takes the keys once clicked below its nodes. Home, "*" (all
