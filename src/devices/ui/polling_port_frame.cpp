@@ -3,6 +3,7 @@
 #include "devices/polling_port.h"
 #include "model/ui/addr_picker.h"
 #include "shell/treeframe.h"
+#include "shell/ui/board_choice.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -34,16 +35,10 @@ TPollingPortFrame::TPollingPortFrame(QWidget* parent, TPollingPort& port, const 
   });
   form->addRow(QStringLiteral("Адрес порта"), AddrEdit);
   if (kind.HasBoard) {
-    auto* row = new QHBoxLayout;
-    BlockBox = new QComboBox(this);
-    BlockBox->setObjectName(QStringLiteral("BlockBox"));
-    BlockBox->setMinimumWidth(160);
-    SpeedButton1 = new QPushButton(QStringLiteral("Настроить"), this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    row->addWidget(BlockBox);
-    row->addWidget(SpeedButton1);
-    row->addStretch();
-    form->addRow(QStringLiteral("Плата"), row);
+    board_ = new TBoardChoice(this);
+    BlockBox = board_->BlockBox;
+    SpeedButton1 = board_->SpeedButton1;
+    form->addRow(QStringLiteral("Плата"), board_);
     connect(BlockBox, &QComboBox::activated, this, &TPollingPortFrame::BlockBoxChange);
     connect(SpeedButton1, &QPushButton::clicked, this, &TPollingPortFrame::SpeedButton1Click);
   }
@@ -68,25 +63,11 @@ void TPollingPortFrame::showFrom(TItem& item) {
   if (!p) return;
   AddrEdit->setText(QString::number(p->Number));
   showCount(*p);
-  if (!BlockBox) return;
-  BoardChoiceList choices;
-  p->treeFrame().FillBoardList(p, p->InterfaceMask, choices);
-  BlockBox->clear();
-  boards_.assign(1, nullptr);
-  BlockBox->addItem(QString());
-  int selected = 0;
-  for (const BoardChoice& c : choices) {
-    if (c.board && c.board == p->LinkedBlock) selected = BlockBox->count();
-    BlockBox->addItem(c.text);
-    boards_.push_back(c.board);
-  }
-  BlockBox->setCurrentIndex(selected);
+  if (board_) board_->ShowFor(p->treeFrame(), *p);
 }
 
 void TPollingPortFrame::BlockBoxChange(int index) {
-  TPollingPort* p = port();
-  if (!p || index < 0 || size_t(index) >= boards_.size()) return;
-  p->AttachFromCombo(index, boards_[size_t(index)]);
+  if (TPollingPort* p = port(); p && board_) board_->Attach(*p, index);
 }
 
 void TPollingPortFrame::SpeedButton1Click() {

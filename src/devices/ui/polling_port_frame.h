@@ -24,6 +24,8 @@ struct PollingPortFrameKind {
   bool HasBoard;            // false: no board choice and no "Настроить"
 };
 
+class TBoardChoice;
+
 class TPollingPortFrame : public TEditorFrame {
   Q_OBJECT
 public:
@@ -50,7 +52,7 @@ private:
 
   QString countFormat_;
   QFormLayout* own_ = nullptr;
-  std::vector<TBlock*> boards_;
+  TBoardChoice* board_ = nullptr;
 };
 
 // The remote-station port's frame: the shared one as it stands.

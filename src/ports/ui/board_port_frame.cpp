@@ -5,6 +5,7 @@
 #include "ports/iec_port.h"
 #include "shell/main_commands.h"
 #include "shell/treeframe.h"
+#include "shell/ui/board_choice.h"
 #include "shell/ui/mainwindow.h"
 
 #include <QComboBox>
@@ -48,16 +49,10 @@ TBoardPortFrame::TBoardPortFrame(QWidget* parent, TIecPort& port, const BoardPor
   AddrEdit->setObjectName(QStringLiteral("AddrEdit"));
   MakeAddrEdit(*this, AddrEdit);
   top_->addRow(QStringLiteral("Адрес порта"), AddrEdit);
-  auto* row = new QHBoxLayout;
-  BlockBox = new QComboBox(this);
-  BlockBox->setObjectName(QStringLiteral("BlockBox"));
-  BlockBox->setMinimumWidth(160);
-  SpeedButton1 = new QPushButton(QStringLiteral("Настроить"), this);
-  SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-  row->addWidget(BlockBox);
-  row->addWidget(SpeedButton1);
-  row->addStretch();
-  top_->addRow(QStringLiteral("Плата"), row);
+  board_ = new TBoardChoice(this);
+  BlockBox = board_->BlockBox;
+  SpeedButton1 = board_->SpeedButton1;
+  top_->addRow(QStringLiteral("Плата"), board_);
   SaveButton = new QPushButton(QString::fromUtf8(kind.ExportCaption), this);
   SaveButton->setObjectName(QStringLiteral("SaveButton"));
   top_->addRow(QString(), SaveButton);
@@ -73,26 +68,15 @@ TIecPort* TBoardPortFrame::port() const { return dynamic_cast<TIecPort*>(item())
 void TBoardPortFrame::showTop(TIecPort& p) {
   PlaceEdit->setText(p.Place);
   AddrEdit->setText(QString::number(p.Number));
-  BoardChoiceList choices;
-  p.treeFrame().FillBoardList(&p, p.InterfaceMask, choices);
-  BlockBox->clear();
-  boards_.assign(1, nullptr);
-  BlockBox->addItem(QString());
-  int selected = 0;
-  for (const BoardChoice& c : choices) {
-    if (c.board && c.board == p.LinkedBlock) selected = BlockBox->count();
-    BlockBox->addItem(c.text);
-    boards_.push_back(c.board);
-  }
-  BlockBox->setCurrentIndex(selected);
+  board_->ShowFor(p.treeFrame(), p);
 }
 
 void TBoardPortFrame::readTop(TIecPort& p) const { p.Place = cp1251::storable(PlaceEdit->text(), TItem::MaxName); }
 
 void TBoardPortFrame::BlockBoxChange(int index) {
   TIecPort* p = port();
-  if (!p || index < 0 || size_t(index) >= boards_.size()) return;
-  p->AttachFromCombo(index, boards_[size_t(index)]);
+  if (!p) return;
+  board_->Attach(*p, index);
   boardChanged();
 }
 

@@ -30,6 +30,8 @@ struct BoardPortFrameKind {
   bool ReadBackBeforeExport;  // the port reads the frame back before the dialog opens
 };
 
+class TBoardChoice;
+
 class TBoardPortFrame : public TEditorFrame {
   Q_OBJECT
 public:
@@ -71,7 +73,7 @@ protected:
 private:
   QFormLayout* top_ = nullptr;
   QVBoxLayout* body_ = nullptr;
-  std::vector<TBlock*> boards_;
+  TBoardChoice* board_ = nullptr;
   bool readBack_;
   QString exeFolder_;
   SaveDialogRunner dialogs_;
