@@ -52,28 +52,35 @@ taken=$(awk 'FNR > 1 && $2 ~ /:00D0$/ { print $2 }' /proc/net/udp /proc/net/udp6
 [ -z "$taken" ] || skip "UDP port 208 is taken by another program: $(echo $taken)"
 
 # --- The controller ---------------------------------------------------------
-"$sim" --listen 127.0.0.2:208 --type 18 --firmware 2.5 --user "$Login=$Password" --store "$work/store" \
-  >"$work/sim.log" 2>&1 9<&- &
-simpid=$!
-cleanups+=('[ -n "$simpid" ] && kill "$simpid" 2>/dev/null')
-end=$((SECONDS + 20))
-while [ $SECONDS -lt $end ]; do
-  grep -q 'listening on' "$work/sim.log" 2>/dev/null && break
-  if ! kill -0 "$simpid" 2>/dev/null; then
-    set +e
-    wait "$simpid"
-    rc=$?
-    set -e
-    simpid=
-    if [ "$rc" = 77 ]; then
-      sed 's/^/  /' "$work/sim.log"
-      skip "the simulated controller cannot bind UDP 127.0.0.2:208 (needs root or CAP_NET_BIND_SERVICE)"
+# Starts the simulated controller with the given extra options and waits for it
+# to listen.
+start_sim() {
+  # Emptied here, not by the child's redirection: the wait below must never
+  # read the previous controller's "listening on".
+  : >"$work/sim.log"
+  "$sim" --listen 127.0.0.2:208 --type 18 --firmware 2.5 --user "$Login=$Password" "$@" \
+    >>"$work/sim.log" 2>&1 9<&- &
+  simpid=$!
+  local end=$((SECONDS + 30)) rc
+  until grep -q 'listening on' "$work/sim.log" 2>/dev/null; do
+    if ! kill -0 "$simpid" 2>/dev/null; then
+      set +e
+      wait "$simpid"
+      rc=$?
+      set -e
+      simpid=
+      if [ "$rc" = 77 ]; then
+        sed 's/^/  /' "$work/sim.log"
+        skip "the simulated controller cannot bind UDP 127.0.0.2:208 (needs root or CAP_NET_BIND_SERVICE)"
+      fi
+      fail "the simulated controller ended with $rc"
     fi
-    fail "the simulated controller ended with $rc"
-  fi
-  sleep 0.05
-done
-grep -q 'listening on' "$work/sim.log" || fail "the simulated controller did not start"
+    [ $SECONDS -lt $end ] || fail "the simulated controller did not start within 30 s"
+    sleep 0.05
+  done
+}
+cleanups+=('[ -n "$simpid" ] && kill "$simpid" 2>/dev/null')
+start_sim --store "$work/store"
 
 # --- The program ------------------------------------------------------------
 cd "$work/prog"
@@ -82,17 +89,6 @@ pid=$!
 cleanups+=('[ -n "$pid" ] && kill "$pid" 2>/dev/null')
 # Whether the program's socket on 127.0.0.1:208 is gone (the link is open only during a command).
 link_closed() { grep -q ' 0100007F:00D0 ' /proc/net/udp || echo closed; }
-
-# Two images hold the same configuration when they differ at most in the file
-# name (0x20..0x2F), the date and time (0x30..0x4F) and the checksum (the last
-# two bytes).
-same_records() {  # <a> <b>
-  local a=$1 b=$2 size diffs
-  size=$(stat -c %s "$a")
-  [ "$size" = "$(stat -c %s "$b")" ] || { echo "sizes $size and $(stat -c %s "$b")"; return 1; }
-  diffs=$(cmp -l "$a" "$b" | awk -v n="$size" '$1 <= 32 || ($1 > 80 && $1 <= n - 2) { print $1 - 1 }' | head -n 5)
-  [ -z "$diffs" ] || { echo "bytes differ at offsets $(echo $diffs)"; return 1; }
-}
 
 main=$(wait_for 20 window '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.2$') ||
   fail "the main window did not appear"
@@ -179,12 +175,8 @@ simpid=
 why=$(same_records "$work/a0.cfg" "$stored") || fail "the controller's store on exit: $why"
 
 # --- Alt+X during F5, with a slow controller ---------------------------------------
-"$sim" --listen 127.0.0.2:208 --type 18 --firmware 2.5 --user "$Login=$Password" --delay 300 \
-  >"$work/sim.log" 2>&1 &
-simpid=$!
-for _ in $(seq 100); do grep -q 'listening on' "$work/sim.log" 2>/dev/null && break; sleep 0.05; done
-grep -q 'listening on' "$work/sim.log" || fail "the slow controller did not start"
-./velto >"$work/log" 2>&1 &
+start_sim --delay 300
+./velto >"$work/log" 2>&1 9<&- &
 pid=$!
 main=$(wait_for 20 window '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.2$') ||
   fail "the main window did not appear again"

@@ -267,7 +267,9 @@ TEST_F(Meters, EveryPortKindKeepsItsMetersSignalsAndLinkNamesThroughARoundTrip) 
     EXPECT_EQ(names(a2->TIList).value(1), QStringLiteral("3_Порт.") + a2->Node->text() + QStringLiteral(".Ub"));
     EXPECT_EQ(children(a2->Node), (QStringList{"ТИ", "ТИИ"}));
     EXPECT_EQ(defNames(b2->TIList) + defNames(b2->TIIList), bNames);
-    if (auto* cc = dynamic_cast<TCC301*>(b2)) EXPECT_EQ(cc->UseTransRatio, 1);
+    if (auto* cc = dynamic_cast<TCC301*>(b2)) {
+      EXPECT_EQ(cc->UseTransRatio, 1);
+    }
 
     frame.SelectNode(q->Node);
     frame.DeleteCurrent();

@@ -30,7 +30,7 @@ Editor* persistentEditor(QWidget* window, const char* name, Args&&... args) {
 }  // namespace
 
 ListFrameServices AppListServices(const AppFrameServices& s) {
-  ListFrameServices l{s.app.model, nullptr, {}, nullptr, {}, {}};
+  ListFrameServices l{s.app.model, nullptr, {}, nullptr, {}, {}, {}, {}};
   l.link = &s.app.link;
   l.controllerBusy = &s.app.ControllerBusy;
   // Made when first asked for, not at start: most runs never open them.

@@ -81,7 +81,9 @@ TEST_F(MeterModuleFrames, MeterFramesShowTheirModelsCheckListsAndFields) {
     EXPECT_EQ(f->AddrEdit->value(), 1);
     EXPECT_EQ(f->FuncBox != nullptr, c.cc301);
     // The tree hides the energy kind: a meter keeps the one it has.
-    if (c.cc301) EXPECT_TRUE(f->TypeEGroup->isHidden());
+    if (c.cc301) {
+      EXPECT_TRUE(f->TypeEGroup->isHidden());
+    }
 
     tickItem(f->CheckListBox1, 2, true);
     EXPECT_EQ(defNames(m->TIList), QStringList{"3_Порт.1_" + m->Name + ".Частота"});

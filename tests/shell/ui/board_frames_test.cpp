@@ -42,7 +42,7 @@ public:
 class BoardFrames : public ShellTest {
 protected:
   BoardFrames() {
-    RegisterShellFrames(frames, {frame, &link, {}});
+    RegisterShellFrames(frames, {frame, &link, {}, {}});
     frames.add(QStringLiteral("TStubPortFrame"),
                [](QWidget* parent, TItem& item) -> TEditorFrame* { return new StubPortFrame(parent, item); });
     widget.resize(1100, 700);

@@ -23,7 +23,7 @@ namespace {
 class TreeWidgetTest : public ShellTest {
 protected:
   TreeWidgetTest() {
-    RegisterShellFrames(frames, {frame, nullptr, [this] { ++identified; }});
+    RegisterShellFrames(frames, {frame, nullptr, [this] { ++identified; }, {}});
     widget.resize(1000, 600);
     widget.show();
     frame.ItemTreeChange(root());
@@ -159,7 +159,7 @@ TEST_F(TreeWidgetTest, GatingActsOnComponentsByName) {
 
 // Firmware 1.x shows ТС, ТИ, ТР and ТУ lists in the older frames; ТИИ and МТС keep theirs.
 TEST_F(TreeWidgetTest, FirmwareOneShowsTheOlderListFrames) {
-  RegisterListFrames(frames, ListFrameServices{ctx, nullptr, {}});
+  RegisterListFrames(frames, ListFrameServices{ctx, nullptr, {}, nullptr, {}, {}, {}, {}});
   std::vector<TreeNode*> lists;
   for (int kind = pkTS; kind <= pkMTS; ++kind) {
     lists.push_back(ctx.tree.addChild(proc()->firstChild()));
