@@ -90,6 +90,25 @@ cleanups+=('[ -n "$pid" ] && kill "$pid" 2>/dev/null')
 # Whether the program's socket on 127.0.0.1:208 is gone (the link is open only during a command).
 link_closed() { grep -q ' 0100007F:00D0 ' /proc/net/udp || echo closed; }
 
+# F5 in the main window: "Да" to the question, then the login and password.
+write_with_login() {
+  local question form
+  xdotool windowfocus --sync "$main"
+  xdotool key F5
+  question=$(wait_for 10 window '^Velto - Запрос$') || fail "F5 did not ask before writing$(errors)"
+  xdotool windowfocus --sync "$question"
+  xdotool key Return  # "Да"
+  form=$(wait_for 10 window '^Идентификация пользователя$') || fail "F5 did not ask for the login$(errors)"
+  xdotool windowfocus --sync "$form"
+  sleep 0.2
+  # The login edit has the focus and holds "admin": replace it, then the password.
+  xdotool key ctrl+a
+  xdotool type --delay 10 "$Login"
+  xdotool key Tab
+  xdotool type --delay 10 "$Password"
+  xdotool key Return
+}
+
 main=$(wait_for 20 window '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.2$') ||
   fail "the main window did not appear"
 
@@ -108,20 +127,7 @@ cp "$A" "$work/a0.cfg"
 
 # --- F5: write it to the controller -------------------------------------------
 dismiss_boxes
-xdotool windowfocus --sync "$main"
-xdotool key F5
-question=$(wait_for 10 window '^Velto - Запрос$') || fail "F5 did not ask before writing$(errors)"
-xdotool windowfocus --sync "$question"
-xdotool key Return  # "Да"
-form=$(wait_for 10 window '^Идентификация пользователя$') || fail "F5 did not ask for the login$(errors)"
-xdotool windowfocus --sync "$form"
-sleep 0.2
-# The login edit has the focus and holds "admin": replace it, then the password.
-xdotool key ctrl+a
-xdotool type --delay 10 "$Login"
-xdotool key Tab
-xdotool type --delay 10 "$Password"
-xdotool key Return
+write_with_login
 stored=$work/store/Vel3307.cfg
 wait_for 15 grep -m1 'stored Vel3307.cfg' "$work/sim.log" >/dev/null ||
   fail "the controller did not get Vel3307.cfg$(errors)"
@@ -180,19 +186,7 @@ start_sim --delay 300
 pid=$!
 main=$(wait_for 20 window '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.2$') ||
   fail "the main window did not appear again"
-xdotool windowfocus --sync "$main"
-xdotool key F5
-question=$(wait_for 10 window '^Velto - Запрос$') || fail "F5 did not ask before writing$(errors)"
-xdotool windowfocus --sync "$question"
-xdotool key Return
-form=$(wait_for 10 window '^Идентификация пользователя$') || fail "F5 did not ask for the login$(errors)"
-xdotool windowfocus --sync "$form"
-sleep 0.2
-xdotool key ctrl+a
-xdotool type --delay 10 "$Login"
-xdotool key Tab
-xdotool type --delay 10 "$Password"
-xdotool key Return
+write_with_login
 wait_for 15 grep -m1 'writing Vel3307.cfg' "$work/sim.log" >/dev/null || fail "F5 did not start the write$(errors)"
 xdotool windowfocus --sync "$main" key alt+x
 for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; dismiss_boxes; sleep 0.1; done
