@@ -4,6 +4,7 @@
 #include "devices/ui/kp_frame.h"
 #include "devices/ui/polling_port_frame.h"
 #include "devices_fixture.h"
+#include "frames_fixture.h"
 #include "model/ui/addr_picker.h"
 #include "model/ui/editor_frame.h"
 #include "shell/ui/treeframe_widget.h"
@@ -20,23 +21,10 @@
 
 namespace {
 
-class DeviceFrames : public DevicesTest {
+class DeviceFrames : public FramesOn<DevicesTest> {
 protected:
-  DeviceFrames() {
-    RegisterDeviceFrames(frames);
-    widget.resize(1100, 760);
-    widget.show();
-  }
-  template <typename F>
-  F* open(TItem* item) {
-    frame.SelectNode(item->Node);
-    return dynamic_cast<F*>(widget.currentFrameWidget());
-  }
   QString countCell(TKPFrame* f, int slot) { return f->CountGrid->item(slot, 1)->text(); }
   void typeCount(TKPFrame* f, int slot, const QString& text) { f->CountGrid->item(slot, 1)->setText(text); }
-
-  FrameRegistry frames;
-  TFrame1Widget widget{frame, frames};
 };
 
 }  // namespace

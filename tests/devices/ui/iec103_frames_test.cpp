@@ -5,6 +5,7 @@
 #include "devices/ui/select_param103.h"
 #include "devices/ui/table_frame.h"
 #include "iec103_fixture.h"
+#include "frames_fixture.h"
 #include "model/ui/editor_frame.h"
 #include "platform/inifile.h"
 #include "shell/ui/spin_helpers.h"
@@ -202,18 +203,8 @@ TEST_F(TableEditor, TheInvalidValueDialogCancelsOrZeroes) {
 
 namespace {
 
-class Iec103Frames : public Iec103Test {
+class Iec103Frames : public FramesOn<Iec103Test> {
 protected:
-  Iec103Frames() {
-    RegisterDeviceFrames(frames);
-    widget.resize(1100, 760);
-    widget.show();
-  }
-  template <typename F>
-  F* open(TItem* item) {
-    frame.SelectNode(item->Node);
-    return dynamic_cast<F*>(widget.currentFrameWidget());
-  }
   // A click in the tree: the user moves the selection.
   void click(TItem* item) {
     frame.selectionModel()->setCurrentIndex(ctx.tree.indexOf(item->Node), QItemSelectionModel::ClearAndSelect);
@@ -223,8 +214,6 @@ protected:
     return addDevices(port, {{address, type}}).back();
   }
 
-  FrameRegistry frames;
-  TFrame1Widget widget{frame, frames};
   TPort103* port = nullptr;
 };
 

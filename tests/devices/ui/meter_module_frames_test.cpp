@@ -4,6 +4,7 @@
 #include "devices/ui/meter_frames.h"
 #include "devices/ui/module_frames.h"
 #include "devices_fixture.h"
+#include "frames_fixture.h"
 #include "shell/rs232.h"
 #include "shell/ui/treeframe_widget.h"
 
@@ -16,18 +17,8 @@
 
 namespace {
 
-class MeterModuleFrames : public DevicesTest {
+class MeterModuleFrames : public FramesOn<DevicesTest> {
 protected:
-  MeterModuleFrames() {
-    RegisterDeviceFrames(frames);
-    widget.resize(1100, 760);
-    widget.show();
-  }
-  template <typename F>
-  F* open(TItem* item) {
-    frame.SelectNode(item->Node);
-    return dynamic_cast<F*>(widget.currentFrameWidget());
-  }
   template <typename P = TPollingPort>
   P* newPort(int tag) {
     frame.AddPortClick(tag);
@@ -49,9 +40,6 @@ protected:
   static void tickItem(QListWidget* list, int row, bool on) {
     list->item(row)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
   }
-
-  FrameRegistry frames;
-  TFrame1Widget widget{frame, frames};
 };
 
 }  // namespace

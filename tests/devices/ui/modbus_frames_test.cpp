@@ -6,6 +6,7 @@
 #include "devices/ui/port_modbus_frame.h"
 #include "devices/ui/rtu_frame.h"
 #include "modbus_fixture.h"
+#include "frames_fixture.h"
 #include "platform/inifile.h"
 #include "shell/ui/spin_helpers.h"
 #include "shell/ui/treeframe_widget.h"
@@ -23,18 +24,9 @@
 
 namespace {
 
-class ModbusFrames : public ModbusTest {
+class ModbusFrames : public FramesOn<ModbusTest> {
 protected:
-  ModbusFrames() {
-    RegisterDeviceFrames(frames);
-    widget.resize(1200, 800);
-    widget.show();
-  }
-  template <typename F>
-  F* open(TItem* item) {
-    frame.SelectNode(item->Node);
-    return dynamic_cast<F*>(widget.currentFrameWidget());
-  }
+  ModbusFrames() : FramesOn(QSize(1200, 800)) {}
   static QString cell(QTableWidget* g, int row, int column) {
     const QTableWidgetItem* c = g->item(row - 1, column - 1);
     return c ? c->text() : QString();
@@ -47,8 +39,6 @@ protected:
   }
   QStringList filesOnDisk() const { return QDir(libraryFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); }
 
-  FrameRegistry frames;
-  TFrame1Widget widget{frame, frames};
 };
 
 }  // namespace
