@@ -134,6 +134,21 @@ windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
 menu_open() { [ "$(windows)" -gt 1 ] && echo open; }
 menu_gone() { [ "$(windows)" -le 1 ] && echo gone; }
 
+# The tree has the focus: Home Down selects the processor and the menu key
+# opens its menu (again until the window takes keys). Given keys then pick an
+# entry with Return, and the menu must close.
+processor_menu() {  # [keys...]
+  local menu=
+  for _ in $(seq 20); do
+    xdotool key Home Down Menu
+    if menu=$(wait_for 1 menu_open); then break; fi
+  done
+  [ -n "$menu" ] || fail "the menu key opened no menu on the processor"
+  [ $# -gt 0 ] || return 0
+  xdotool key "$@" Return
+  wait_for 10 menu_gone >/dev/null || fail "the port menu did not close"
+}
+
 # Little-endian numbers of a file at an offset.
 u8() { od -An -tu1 -j"$2" -N1 "$1" | tr -d ' '; }
 u16() { od -An -tu2 -j"$2" -N2 "$1" | tr -d ' '; }

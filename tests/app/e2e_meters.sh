@@ -71,15 +71,6 @@ main_window
 
 # The processor's menu (the tree has the focus: it had it when the window
 # first showed, and the menus and dialogs give it back), then the keys.
-processor_menu() {
-  local menu=
-  for _ in $(seq 20); do
-    xdotool key Home Down Menu
-    if menu=$(wait_for 1 menu_open); then break; fi
-  done
-  [ -n "$menu" ] || fail "the menu key opened no menu on the processor"
-}
-
 run_round() {  # <name> <port tag> <expected record> <port menu keys> [<keys on the new port>...]
   local name=$1 tag=$2 expected=$3 keys=$4 cfg found inode
   shift 4

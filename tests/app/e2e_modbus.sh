@@ -81,14 +81,7 @@ main_window
 # The tree has the focus: the processor is the second node, then its menu
 # (again until the window takes keys), and the third entry the default model
 # enables, "Добавить Порт опроса MODBUS-RTU".
-menu=
-for _ in $(seq 20); do
-  xdotool key Home Down Menu
-  if menu=$(wait_for 1 menu_open); then break; fi
-done
-[ -n "$menu" ] || fail "the menu key opened no menu on the processor"
-xdotool key Down Down Down Return
-wait_for 10 menu_gone >/dev/null || fail "the port menu did not close"
+processor_menu Down Down Down
 
 # The new port is selected: Enter is its "Добавить устройство".
 xdotool key Return
