@@ -84,13 +84,20 @@ protected:
     return ParseImage(ctx, configRoot, ctx.ConfigImageSize, QStringLiteral("test.cfg"));
   }
 
-  // --- meters and I/O modules ---
   // An item's group alone, as its SaveConfig writes it.
   Bytes save(TItem& item) {
     ctx.config.StartWrite(0, 1 << 18);
     item.SaveConfig();
     return Bytes(ctx.image.data(), ctx.image.data() + ctx.config.Pos);
   }
+  // Loads a group written by hand into the item, as its port's loader would.
+  void load(TItem& item, const Bytes& g) {
+    std::memcpy(ctx.image.data(), g.data(), g.size());
+    ctx.config.StartRead(TConfig::HeaderSize, int(g.size()));
+    ctx.config.GroupStart = 0;
+    item.LoadConfig();
+  }
+  // --- meters and I/O modules ---
   // A COM-port board no port runs on, or nullptr.
   TBlock* freeComBoard() {
     for (int c = 1; c < root()->count(); ++c)

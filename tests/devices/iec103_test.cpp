@@ -7,16 +7,8 @@
 
 namespace {
 
-Bytes u32le(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
-
 class Iec103 : public Iec103Test {
 protected:
-  template <typename Item>
-  Bytes save(Item& item) {
-    ctx.config.StartWrite(0, 1 << 18);
-    item.SaveConfig();
-    return Bytes(ctx.image.data(), ctx.image.data() + ctx.config.Pos);
-  }
   static Iec103Tables tables(std::vector<Iec103Tables::Row2> ts, std::vector<Iec103Tables::Row3> ti,
                              std::vector<Iec103Tables::Row2> tu) {
     return {std::move(ts), std::move(ti), std::move(tu)};

@@ -9,8 +9,6 @@
 
 namespace {
 
-Bytes u32le(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
-
 class Modules : public DevicesTest {
 protected:
   TPortOrba* addOrba(uint8_t number) {

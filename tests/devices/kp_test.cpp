@@ -9,25 +9,11 @@
 
 namespace {
 
-Bytes u32le(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
-
 class Station : public DevicesTest {
 protected:
   Station() {
     port = addPort(3);
     kp = addStation(port);
-  }
-  Bytes save(TKP& s) {
-    ctx.config.StartWrite(0, 1 << 18);
-    s.SaveConfig();
-    return Bytes(ctx.image.data(), ctx.image.data() + ctx.config.Pos);
-  }
-  // Loads a group written by hand into the station, as the port's loader would.
-  void load(TKP& s, const Bytes& g) {
-    std::memcpy(ctx.image.data(), g.data(), g.size());
-    ctx.config.StartRead(TConfig::HeaderSize, int(g.size()));
-    ctx.config.GroupStart = 0;
-    s.LoadConfig();
   }
   void setCounts(TKP& s, std::array<uint16_t, TKP::CountSlots> counts) {
     s.SignalCounts = counts;

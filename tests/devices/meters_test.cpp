@@ -8,8 +8,6 @@
 
 namespace {
 
-Bytes u32le(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
-
 Bytes paramSet(std::initializer_list<int> bits) {
   Bytes set(32, 0);
   for (int b : bits) set[size_t(b / 8)] |= uint8_t(1 << (b % 8));

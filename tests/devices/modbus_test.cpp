@@ -10,7 +10,6 @@
 
 namespace {
 
-Bytes u32le(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
 Bytes repeat(const Bytes& row, int n) {
   Bytes out;
   for (int i = 0; i < n; ++i) out.insert(out.end(), row.begin(), row.end());
@@ -19,27 +18,6 @@ Bytes repeat(const Bytes& row, int n) {
 
 class Modbus : public ModbusTest {
 protected:
-  Bytes save(TItem& item) {
-    ctx.config.StartWrite(0, 1 << 18);
-    item.SaveConfig();
-    return Bytes(ctx.image.data(), ctx.image.data() + ctx.config.Pos);
-  }
-  // Loads a group written by hand into the device, as the port's loader would.
-  void load(TRTU& d, const Bytes& g) {
-    std::memcpy(ctx.image.data(), g.data(), g.size());
-    ctx.config.StartRead(TConfig::HeaderSize, int(g.size()));
-    ctx.config.GroupStart = 0;
-    d.LoadConfig();
-  }
-  bool reopenPatched(const std::function<void(ImagePatch&)>& patch) {
-    frame.ReadBackCurrent();
-    if (!BuildImage(ctx, configRoot, QStringLiteral("test.cfg"))) return false;
-    boxes.reset();
-    ImagePatch img{ctx, ctx.ConfigImageSize};
-    patch(img);
-    img.seal();
-    return ParseImage(ctx, configRoot, ctx.ConfigImageSize, QStringLiteral("test.cfg"));
-  }
   template <typename Port>
   Port* port(int i) {
     for (int c = 0; c < proc()->count(); ++c)

@@ -9,11 +9,6 @@ namespace {
 
 class Family : public DevicesTest {
 protected:
-  Bytes savePort(TPollingPort& p) {
-    ctx.config.StartWrite(0, 1 << 18);
-    p.SaveConfig();
-    return Bytes(ctx.image.data(), ctx.image.data() + ctx.config.Pos);
-  }
   TBlock* comBoard(int i) {
     for (int c = 1; c < root()->count(); ++c)
       if (auto* b = dynamic_cast<TBlock*>(root()->child(c)->data()); b && (b->InterfaceMask & (ifRS232 | ifRS485)) && i-- == 0)
@@ -64,7 +59,7 @@ TEST_F(Family, DeletingTheLastStationRemovesTheListAndTheSavedPortHasNoDevices) 
   frame.DeleteCurrent();
   EXPECT_EQ(p->Node->count(), 0);
   EXPECT_EQ(p->LinkStatusList, nullptr);
-  EXPECT_EQ(savePort(*p), group(112, {field(48, {1}), field(1, {3}), field(20, {0})}));
+  EXPECT_EQ(save(*p), group(112, {field(48, {1}), field(1, {3}), field(20, {0})}));
 }
 
 TEST_F(Family, Group112HoldsTheBoardTheLinkListAndTheStationsInOrder) {
@@ -85,7 +80,7 @@ TEST_F(Family, Group112HoldsTheBoardTheLinkListAndTheStationsInOrder) {
   ctx.config.StartWrite(0, 1 << 18);
   b->SaveConfig();
   const Bytes stationB(ctx.image.data(), ctx.image.data() + ctx.config.Pos);
-  EXPECT_EQ(savePort(*p), group(112, {field(48, {1}), field(1, {4}), field(20, {2}), field(30, {com->Number}), list,
+  EXPECT_EQ(save(*p), group(112, {field(48, {1}), field(1, {4}), field(20, {2}), field(30, {com->Number}), list,
                                       stationA, stationB}));
 }
 

@@ -13,6 +13,7 @@
 using Bytes = std::vector<uint8_t>;
 
 inline Bytes u16le(uint16_t v) { return {uint8_t(v), uint8_t(v >> 8)}; }
+inline Bytes u32le(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
 
 inline Bytes i16s(std::initializer_list<int> values) {
   Bytes out;

@@ -60,4 +60,3 @@ protected:
   }
 };
 
-inline Bytes u32le(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }

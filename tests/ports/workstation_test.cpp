@@ -5,8 +5,6 @@
 
 namespace {
 
-Bytes u32le(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
-
 }  // namespace
 
 TEST_F(Workstation, NewWorkstationWritesGroup202InFieldOrder) {
