@@ -32,7 +32,7 @@ struct Config {
   ListPort* port = top.port();
   TParams* own = nullptr;
   TParams* ref = nullptr;
-  ListFrameServices services{ctx, nullptr, {}, nullptr, nullptr, nullptr};
+  ListFrameServices services{ctx, nullptr, {}, nullptr, {}, {}, {}, {}};
   QImage image{640, 720, QImage::Format_ARGB32_Premultiplied};
 };
 

@@ -173,8 +173,8 @@ int MoveSelectedTo(TParams& list, int row) {
   row = std::clamp(row, 0, int(kept.size()));
   kept.insert(kept.begin() + row, taken.begin(), taken.end());
   keptFlags.insert(keptFlags.begin() + row, takenFlags.begin(), takenFlags.end());
-  std::copy(kept.begin(), kept.end(), list.Items.begin());
-  std::copy(keptFlags.begin(), keptFlags.end(), list.RowFlags.begin());
+  std::copy(kept.begin(), kept.end(), list.Items.block(kept.size()));
+  std::copy(keptFlags.begin(), keptFlags.end(), list.RowFlags.block(keptFlags.size()));
   for (TParam* p : taken) p->Selected = true;
   return std::clamp(given + 1, 0, std::max(list.Count - 1, 0));
 }

@@ -220,9 +220,9 @@ void TParams::SetCount(int n, const QString& prefix) {
 void TParams::Assign(const QStringList& names, const QString& prefix) {
   // The rows change order: the storage's view of this list is stale from here.
   storageChanging();
-  Items.reserve(size_t(Count));
-  std::vector<TParam*> old(Items.begin(), Items.begin() + Count);
-  std::fill(Items.begin(), Items.begin() + Count, nullptr);
+  TParam** rows = Items.block(size_t(Count));
+  std::vector<TParam*> old(rows, rows + Count);
+  Items.fill(0, size_t(Count), nullptr);
 
   // Old signals by every key a new name may match: the whole default name
   // and each part behind one of its dots, in old row order.
@@ -280,9 +280,8 @@ int TParams::AppendTo(TParams& collection) {
   const int room = std::max(MaxCount - collection.Count, 0);
   const int n = std::min(Count, room);
   if (n > 0) {
-    Items.reserve(size_t(n));
-    collection.Items.reserve(size_t(collection.Count + n));
-    std::memcpy(collection.Items.data() + collection.Count, Items.data(), size_t(n) * sizeof(TParam*));
+    std::memcpy(collection.Items.block(size_t(collection.Count + n)) + collection.Count, Items.block(size_t(n)),
+                size_t(n) * sizeof(TParam*));
   }
   if (TStorage* s = ctx().Storage.get()) collectedGen_ = s->Generation();
   collectedBase_ = collection.Count;

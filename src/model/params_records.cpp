@@ -235,11 +235,11 @@ void TParams::loadBody(int n, int rows) {
   TConfig& cfg = ctx().config;
   const size_t un = size_t(n);
   // A row without a stored position refers to nothing (never to position 0).
-  std::fill_n(StorageIndex.begin(), rows, int16_t(-1));
-  std::fill_n(LinkOnIndex.begin(), rows, int16_t(-1));
-  std::fill_n(LinkOffIndex.begin(), rows, int16_t(-1));
+  StorageIndex.fill(0, size_t(rows), -1);
+  LinkOnIndex.fill(0, size_t(rows), -1);
+  LinkOffIndex.fill(0, size_t(rows), -1);
   StagedNames.assign(un, QString());
-  readArray(cfg, tagPositions, StorageIndex.data(), n);
+  readArray(cfg, tagPositions, StorageIndex.block(un), n);
   cfg.FindStrings(tagNames, StagedNames);
 
   if (ListMode == lmReference) {
@@ -250,8 +250,8 @@ void TParams::loadBody(int n, int rows) {
   std::vector<uint8_t> relative(un, 0), groups(un, 0);
   bool groupsStored = false;
   if (ListKind == pkTS) {
-    std::fill(RowFlags.begin(), RowFlags.begin() + n, uint8_t(0));
-    readArray(cfg, tagFlags, RowFlags.data(), n);
+    RowFlags.fill(0, un, 0);
+    readArray(cfg, tagFlags, RowFlags.block(un), n);
   } else if (ListKind == pkTI) {
     readArray(cfg, tagGain, gain.data(), n);
     readArray(cfg, tagOffset, offset.data(), n);
@@ -260,8 +260,8 @@ void TParams::loadBody(int n, int rows) {
     readArray(cfg, tagRelative, relative.data(), n);
     groupsStored = readArray(cfg, tagGroup, groups.data(), n);
   } else if (ListKind == pkTU) {
-    readArray(cfg, tagLinkOn, LinkOnIndex.data(), n);
-    readArray(cfg, tagLinkOff, LinkOffIndex.data(), n);
+    readArray(cfg, tagLinkOn, LinkOnIndex.block(un), n);
+    readArray(cfg, tagLinkOff, LinkOffIndex.block(un), n);
     NeedsBinding = true;
   }
   for (size_t i = 0; i < un; ++i) {
@@ -309,24 +309,24 @@ void TParams::loadTiRows(int n, bool groupsStored, const std::vector<float>& upp
 void TParams::loadOldBody(int n, int rows) {
   TConfig& cfg = ctx().config;
   const size_t un = size_t(n);
-  std::fill_n(StorageIndex.begin(), rows, int16_t(-1));
-  std::fill_n(RowFlags.begin(), rows, uint8_t(0));
+  StorageIndex.fill(0, size_t(rows), -1);
+  RowFlags.fill(0, size_t(rows), 0);
   // This layout has no blocking links: bind none rather than ТС 0.
-  std::fill_n(LinkOnIndex.begin(), rows, int16_t(-1));
-  std::fill_n(LinkOffIndex.begin(), rows, int16_t(-1));
+  LinkOnIndex.fill(0, size_t(rows), -1);
+  LinkOffIndex.fill(0, size_t(rows), -1);
   StagedNames.assign(un, QString());
-  readArray(cfg, tagPositions, StorageIndex.data(), n);
+  readArray(cfg, tagPositions, StorageIndex.block(un), n);
   cfg.FindStrings(tagNames, StagedNames);
 
   if (ListMode == lmReference) {
     NeedsBinding = true;
-    if (ListKind == pkTI) readArray(cfg, tagFlags, RowFlags.data(), n);
+    if (ListKind == pkTI) readArray(cfg, tagFlags, RowFlags.block(un), n);
     return;
   }
   std::vector<float> gain(un, 0), offset(un, 0), high(un, 0), low(un, 0);
   std::vector<uint8_t> sporadic(un, 0);
   if (ListKind == pkTS) {
-    readArray(cfg, tagFlags, RowFlags.data(), n);
+    readArray(cfg, tagFlags, RowFlags.block(un), n);
   } else if (ListKind == pkTI) {
     readArray(cfg, tagGain, gain.data(), n);
     readArray(cfg, tagOffset, offset.data(), n);

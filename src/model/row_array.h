@@ -7,8 +7,9 @@
 // writing (any access through a non-const array) grows the array to hold the
 // row, a row it does not hold reads as the fill value through a const array.
 // Growth moves the rows, so a reference or pointer into the array is good
-// only until the next access to a row it does not hold yet; code that works
-// on a block through data() first makes room with reserve().
+// only until the next access to a row it does not hold yet. Code that works
+// on a run of rows at once gets it through block() or fill(), which make room
+// for the run first.
 
 #include <algorithm>
 #include <cstddef>
@@ -30,16 +31,21 @@ public:
   }
   const T& operator[](std::size_t i) const { return i < size_ ? rows_[i] : fill_; }
 
-  T* data() { return rows_.get(); }
-  const T* data() const { return rows_.get(); }
-  T* begin() { return rows_.get(); }
-  T* end() { return rows_.get() + size_; }
-  const T* begin() const { return rows_.get(); }
-  const T* end() const { return rows_.get() + size_; }
-
   // Holds at least n rows (at most Capacity).
   void reserve(std::size_t n) {
     if (n > size_) grow(n);
+  }
+  // The first n rows (at most Capacity) as one block of held rows.
+  T* block(std::size_t n) {
+    reserve(n);
+    return rows_.get();
+  }
+  // Rows from..to-1 (at most Capacity) take the value.
+  void fill(std::size_t from, std::size_t to, T value) {
+    to = std::min(to, Capacity);
+    if (from >= to) return;
+    T* rows = block(to);
+    std::fill(rows + from, rows + to, value);
   }
   // Gives memory back when far more rows are held than the n still in use;
   // rows from n on are dropped.

@@ -34,7 +34,7 @@ int TStorage::Surplus(int kind) const {
 void TStorage::Invalidate() {
   ++gen_;
   for (auto& c : lists_) {
-    std::fill(c->Items.begin(), c->Items.begin() + c->Count, nullptr);
+    c->Items.fill(0, size_t(c->Count), nullptr);
     c->Count = 0;
     c->surplus_ = 0;
   }
@@ -208,7 +208,8 @@ void TStorage::InsertSelectedAt(int row) {
 }
 
 std::vector<TParam*> TStorage::signalsToAdd(const TParams& list, const TParams& c, bool selectedOnly) const {
-  QSet<const TParam*> held(list.Items.begin(), list.Items.begin() + list.Count);
+  QSet<const TParam*> held;
+  for (int i = 0; i < list.Count; ++i) held.insert(list.Items[size_t(i)]);
   std::vector<TParam*> out;
   for (int i = 0; i < c.Count; ++i) {
     TParam* p = c.Items[size_t(i)];
@@ -256,10 +257,8 @@ void TStorage::putRows(TParams& list, const std::vector<TParam*>& signals, int r
       break;
     }
     // The rows behind move down one place, each with its flags.
-    list.Items.reserve(size_t(list.Count) + 1);
-    list.RowFlags.reserve(size_t(list.Count) + 1);
-    TParam** rows = list.Items.data();
-    uint8_t* flags = list.RowFlags.data();
+    TParam** rows = list.Items.block(size_t(list.Count) + 1);
+    uint8_t* flags = list.RowFlags.block(size_t(list.Count) + 1);
     std::memmove(rows + row + 1, rows + row, size_t(list.Count - row) * sizeof(TParam*));
     std::memmove(flags + row + 1, flags + row, size_t(list.Count - row));
     rows[row] = p;
@@ -303,10 +302,8 @@ int TStorage::AddFreeClick(int selectedRow) {
   int next = -1;
   if (list && list->Count < rowLimit(*list)) {
     const int row = std::clamp(selectedRow < 0 ? 0 : selectedRow, 0, list->Count);
-    list->Items.reserve(size_t(list->Count) + 1);
-    list->RowFlags.reserve(size_t(list->Count) + 1);
-    TParam** rows = list->Items.data();
-    uint8_t* flags = list->RowFlags.data();
+    TParam** rows = list->Items.block(size_t(list->Count) + 1);
+    uint8_t* flags = list->RowFlags.block(size_t(list->Count) + 1);
     std::memmove(rows + row + 1, rows + row, size_t(list->Count - row) * sizeof(TParam*));
     std::memmove(flags + row + 1, flags + row, size_t(list->Count - row));
     rows[row] = nullptr;
@@ -359,7 +356,7 @@ void TStorage::DelSelectClick() {
       list->RowFlags[size_t(kept)] = list->RowFlags[size_t(i)];
       list->Items[size_t(kept++)] = p;
     }
-    std::fill(list->RowFlags.begin() + kept, list->RowFlags.begin() + list->Count, uint8_t(0));
+    list->RowFlags.fill(size_t(kept), size_t(list->Count), 0);
     list->Count = kept;
   }
   RefreshLists();
@@ -372,7 +369,7 @@ void TStorage::DelAllClick() {
       list->Items[size_t(i)] = nullptr;
       list->ReleaseParam(p);
     }
-    std::fill(list->RowFlags.begin(), list->RowFlags.begin() + list->Count, uint8_t(0));
+    list->RowFlags.fill(0, size_t(list->Count), 0);
     list->Count = 0;
   }
   RefreshLists();

@@ -382,7 +382,7 @@ TEST_F(Rows, OlderFramesMoveOnlyLostReferenceRowsOntoTheStorageSignalOfTheirName
   EXPECT_EQ(ref->Items[1], ts->Items[3]);
   EXPECT_EQ(ts->Items[3]->RefCount, 2u);
   EXPECT_EQ(ref->Items[2]->Name, QStringLiteral("нет такого"));
-  EXPECT_EQ(std::vector<int16_t>(ref->StorageIndex.begin(), ref->StorageIndex.begin() + 3),
+  EXPECT_EQ((std::vector<int16_t>{ref->StorageIndex[0], ref->StorageIndex[1], ref->StorageIndex[2]}),
             (std::vector<int16_t>{1, 3, -1}));
 
   // An own list whose signals the storage does not list yet keeps them, even

@@ -235,6 +235,18 @@ TEST_F(AlarmPort, ReopenedWithThreeInputsTakesAFourthOnInputFour) {
   EXPECT_EQ(port().InputList->Row(3), diList()->Row(7));
 }
 
+TEST_F(AlarmPort, ReopenedInputsAreAllDeletedAndTheirSignalsFreed) {
+  addInputs({0, 1, 2});
+  ASSERT_TRUE(saveAndLoad()) << boxes.errors().join('|').toStdString();
+  ASSERT_EQ(port().InputList->Count, 12);
+  frame.SelectNode(port().InputList->Node);
+  ctx.Storage->DelAllClick();
+  EXPECT_EQ(port().InputList->Count, 0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(diList()->Row(i)->RefCount, 1u) << i;
+  ASSERT_TRUE(saveAndLoad());
+  for (int i = 1; i <= 4; ++i) EXPECT_FALSE(port().InputHasSignal(i)) << i;
+}
+
 TEST_F(AlarmPort, NewConfigurationHasTheDefaults) {
   port().AlarmTime = 5;
   port().AlarmActivation = 7;
