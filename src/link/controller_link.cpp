@@ -411,7 +411,8 @@ bool ControllerLink::ReadMemory(uint16_t area, uint16_t address, uint8_t count, 
   // word alone: a reply of another length answers another request.
   const auto refusal = [](const uint8_t* r) { return r[0] == 8 && GetU16(r + 7) == StatusAccessRefused; };
   const ReplyMatch shape = [this, count, refusal](const uint8_t* r) {
-    return std::memcmp(r + 1, &TxBuffer[1], 6) == 0 && (r[0] == 6 + count || refusal(r));
+    // The length first: the echo is compared only in a frame that holds it.
+    return (r[0] == 6 + count || refusal(r)) && std::memcmp(r + 1, &TxBuffer[1], 6) == 0;
   };
   uint16_t word = 0;
   const bool ok = RunTries(3, [&] {

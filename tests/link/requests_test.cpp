@@ -9,6 +9,8 @@
 #include "link/scripted_transport.h"
 
 #include <QElapsedTimer>
+#include <cstring>
+#include <memory>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -394,6 +396,20 @@ TEST_F(Requests, OnlyAReplyWithTheRequestsCommandAndLengthCounts) {
     }
     EXPECT_TRUE(link.ReportLinkErrors) << c.what;
   }
+}
+
+TEST_F(Requests, AReplyTooShortForTheEchoIsNotReadBeyondItsEnd) {
+  // The short frame lies in a block of exactly its size, so a read past its
+  // end is caught by the address sanitizer.
+  const QByteArray shortFrame = frame(hex("80"));
+  const auto block = std::make_unique<char[]>(size_t(shortFrame.size()));
+  std::memcpy(block.get(), shortFrame.constData(), size_t(shortFrame.size()));
+  t.answer(QByteArray::fromRawData(block.get(), shortFrame.size()));
+  t.answer(frame(hex("80a100000004") + hex("15cd5b07")));
+  QByteArray data;
+  ASSERT_TRUE(link.ReadMemory(0, 161, 4, &data));
+  EXPECT_EQ(data.toHex(), QByteArray("15cd5b07"));
+  EXPECT_EQ(t.sent.size(), 1);
 }
 
 TEST_F(Requests, ReadValue) {
