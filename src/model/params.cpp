@@ -266,6 +266,11 @@ void TParams::Assign(const QStringList& names, const QString& prefix) {
       }
     }
     if (!p) {
+      // A damaged count met while loading ends the list here.
+      if (!ctx().config.TakeLoadedSignal()) {
+        Count = i;
+        break;
+      }
       p = CreateParam();
       p->OwnerList = this;
     }
@@ -274,6 +279,7 @@ void TParams::Assign(const QStringList& names, const QString& prefix) {
   }
   for (size_t j = 0; j < old.size(); ++j)
     if (old[j] && !taken[j]) ReleaseParam(old[j]);
+  fitRows();
 }
 
 int TParams::AppendTo(TParams& collection) {
@@ -302,6 +308,17 @@ void TParams::BindToStorage() {
       if (p) {
         Items[size_t(i)] = p;
         continue;
+      }
+      // A damaged count met while loading ends the list here.
+      if (!ctx().config.TakeLoadedSignal()) {
+        for (int j = i + 1; j < Count; ++j) {
+          TParam* rest = Items[size_t(j)];
+          Items[size_t(j)] = nullptr;
+          ReleaseParam(rest);
+        }
+        Count = i;
+        fitRows();
+        break;
       }
       CreateEmptyParam(i);
       const QString staged = size_t(i) < StagedNames.size() ? StagedNames[size_t(i)] : QString();

@@ -252,24 +252,42 @@ TEST_F(Lists, OldLayoutIsChosenByTheIdentity) {
 // more signals than any saved configuration holds: the load creates no more
 // than the budget allows, says so once, and counts as read in part.
 TEST(LoadedSignals, ALoadCreatesNoMoreThanItsBudgetAndSaysSoOnce) {
-  RecordingBoxes driver;
-  ModelContext ctx{&driver};
-  std::vector<std::unique_ptr<TParams>> lists;
-  ctx.config.StartRead(0, 0);
-  const int full = TConfig::MaxLoadedSignals / TParams::MaxCount;
-  for (int i = 0; i < full + 2; ++i) {
-    lists.emplace_back(TParams::Create(pkTS, ctx, nullptr));
-    lists.back()->SetCount(TParams::MaxCount, QStringLiteral("P"));
-  }
-  for (int i = 0; i < full; ++i) EXPECT_EQ(lists[size_t(i)]->Count, TParams::MaxCount) << i;
-  EXPECT_EQ(lists[size_t(full)]->Count, 0);
-  EXPECT_EQ(lists[size_t(full + 1)]->Count, 0);
-  EXPECT_TRUE(ctx.config.Skipped());
-  ASSERT_EQ(driver.errors().size(), 1);
-  EXPECT_TRUE(driver.errors()[0].startsWith(QStringLiteral("Записи конфигурации повреждены"))) << driver.errors()[0].toStdString();
+  // Every way a load makes rows: a count, names, unresolved references.
+  const QStringList names(TParams::MaxCount, QStringLiteral("x"));
+  const struct Case {
+    const char* what;
+    std::function<void(TParams&)> fill;
+  } cases[] = {
+      {"counts", [](TParams& l) { l.SetCount(TParams::MaxCount, QStringLiteral("P")); }},
+      {"names", [&](TParams& l) { l.Assign(names, QStringLiteral("P")); }},
+      {"references",
+       [](TParams& l) {
+         l.ListMode = lmReference;
+         l.Count = TParams::MaxCount;
+         l.BindToStorage();
+       }},
+  };
+  for (const Case& c : cases) {
+    RecordingBoxes driver;
+    ModelContext ctx{&driver};
+    std::vector<std::unique_ptr<TParams>> lists;
+    ctx.config.StartRead(0, 0);
+    const int full = TConfig::MaxLoadedSignals / TParams::MaxCount;
+    for (int i = 0; i < full + 2; ++i) {
+      lists.emplace_back(TParams::Create(pkTS, ctx, nullptr));
+      c.fill(*lists.back());
+    }
+    for (int i = 0; i < full; ++i) EXPECT_EQ(lists[size_t(i)]->Count, TParams::MaxCount) << c.what << ' ' << i;
+    EXPECT_EQ(lists[size_t(full)]->Count, 0) << c.what;
+    EXPECT_EQ(lists[size_t(full + 1)]->Count, 0) << c.what;
+    EXPECT_TRUE(ctx.config.Skipped()) << c.what;
+    ASSERT_EQ(driver.errors().size(), 1) << c.what;
+    EXPECT_TRUE(driver.errors()[0].startsWith(QStringLiteral("Записи конфигурации повреждены")))
+        << driver.errors()[0].toStdString();
 
-  // Outside a load the user's own lists are not bounded by it.
-  ctx.config.EndRead();
-  lists.back()->SetCount(5, QStringLiteral("P"));
-  EXPECT_EQ(lists.back()->Count, 5);
+    // Outside a load the user's own lists are not bounded by it.
+    ctx.config.EndRead();
+    lists.back()->SetCount(5, QStringLiteral("P"));
+    EXPECT_EQ(lists.back()->Count, 5) << c.what;
+  }
 }
