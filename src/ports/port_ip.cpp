@@ -1,5 +1,7 @@
 #include "ports/port_ip.h"
 
+#include "model/child_groups.h"
+
 #include "model/context.h"
 #include "model/params.h"
 #include "model/tree.h"
@@ -244,28 +246,30 @@ void TPortIP::LoadConfig() {
 
   // No workstation exists yet: the entries get their link names afterwards.
   RebuildLinkList();
-  if (LinkStatusList && c.PeekGroup() == LinkStatusList->KindInfo().GroupTag) LinkStatusList->LoadConfig();
-
-  // The controller's loop skips the IP port's group by the mark it set: keep it.
-  const int outerMark = c.GroupStart;
+  // Only groups inside the port's own group are its list and workstations: a
+  // count above those present never takes the next port's group, and groups
+  // beyond the count are not loaded.
   int notLoaded = 0;
-  for (int i = 0; i < PcCount; ++i) {
-    const int tag = c.NextGroup();
-    if (tag < 0) break;
-    const int header = c.Pos - TConfig::HeaderSize;
-    TPort* ws = tag == WorkstationTag ? createWorkstation() : nullptr;
-    // A workstation walks the list groups nested in its own group.
-    c.GroupStart = header;
-    if (ws)
+  {
+    ChildGroups groups(c);
+    // The link list's group comes first; without workstations there is no
+    // list to take it, and its names went with them.
+    const int listTag = ParamKindOf(pkTS)->GroupTag;
+    int tag = groups.Next();
+    if (tag == listTag) {
+      if (LinkStatusList) LinkStatusList->LoadConfig();
+      tag = groups.Next();
+    }
+    for (int i = 0; tag >= 0; ++i, tag = groups.Next()) {
+      TPort* ws = i < PcCount && tag == WorkstationTag ? createWorkstation() : nullptr;
+      if (!ws) {
+        ++notLoaded;
+        continue;
+      }
+      groups.Enter();
       ws->LoadConfig();
-    else
-      ++notLoaded;
-    // Whatever the workstation left unread (or a group of another kind) is
-    // passed over whole, so the next group is the next workstation.
-    c.GroupStart = header;
-    c.SkipGroup();
+    }
   }
-  c.GroupStart = outerMark;
   if (notLoaded > 0)
     c.ReportSkipped(QStringLiteral("%1: ПЭВМ из файла не загружены (%2).").arg(Name).arg(notLoaded));
 

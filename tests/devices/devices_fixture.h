@@ -5,7 +5,7 @@
 #include "devices/device_items.h"
 #include "devices/kp.h"
 #include "devices/port_kp.h"
-#include "image_patch.h"
+#include "support/image_patch.h"
 #include "model/records_bytes.h"
 #include "model/image.h"
 #include "model/params.h"

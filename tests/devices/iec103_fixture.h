@@ -10,7 +10,7 @@
 #include "devices/port103.h"
 #include "devices/rtu103.h"
 #include "devices_fixture.h"
-#include "image_patch.h"
+#include "support/image_patch.h"
 
 #include <QDir>
 #include <QFile>

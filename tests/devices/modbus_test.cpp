@@ -2,7 +2,7 @@
 // sample library, record group 202, the RTU and TCP ports with their
 // records, adding through the address picker, duplication through the
 // device template, and the library writer.
-#include "image_patch.h"
+#include "support/image_patch.h"
 #include "model/records_bytes.h"
 #include "modbus_fixture.h"
 #include "platform/inifile.h"

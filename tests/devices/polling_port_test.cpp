@@ -2,7 +2,7 @@
 // nodes, the link-status list, the record group with nested devices, loading
 // (also of damaged or foreign images), renumbering, drops and the limits.
 #include "devices_fixture.h"
-#include "image_patch.h"
+#include "support/image_patch.h"
 #include "model/records_bytes.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // The IP port: defaults, its record group, the link-status list and the workstation hook.
 #include "model/records_bytes.h"
 #include "ports_fixture.h"
+#include "support/image_patch.h"
 
 #include <QByteArray>
 
@@ -252,6 +253,42 @@ TEST_F(IpPort, WithoutAWorkstationClassNothingIsAddedAndLaterGroupsStillLoad) {
   EXPECT_EQ(alarm2->KeyCount, 1);
   EXPECT_EQ(alarm2->Keys[0], 777);
   EXPECT_FALSE(ctx2.config.Damaged());
+}
+
+TEST_F(IpPort, AStoredCountOtherThanTheWorkstationsPresentTakesOnlyItsOwnGroups) {
+  // More counted than present: nothing is lost and the next port still
+  // loads; fewer counted: the rest is not loaded, and the load says so.
+  const struct Case {
+    uint8_t count;
+    size_t loaded;
+    QStringList errors;
+  } cases[] = {
+      {3, 1, {}},
+      {0, 0, {QStringLiteral("0_Порт_IP: ПЭВМ из файла не загружены (1).")}},
+  };
+  addWorkstation(QStringLiteral("Щит"));
+  alarm()->KeyCount = 1;
+  alarm()->Keys[0] = 777;
+  // Each case saves what the one before loaded: one workstation.
+  for (const Case& c : cases) {
+    ASSERT_TRUE(BuildImage(ctx, configRoot, QStringLiteral("a.cfg")));
+    ImagePatch img{ctx, ctx.ConfigImageSize};
+    const std::vector<int> ipGroups = img.groups(TPortIP::GroupTag);
+    ASSERT_EQ(ipGroups.size(), 1u);
+    const int count = img.field(ipGroups[0], 20);
+    ASSERT_GT(count, 0);
+    img.data()[count] = c.count;
+    img.seal();
+    boxes.reset();
+    ASSERT_TRUE(ParseImage(ctx, configRoot, ctx.ConfigImageSize, QStringLiteral("a.cfg"))) << int(c.count);
+    EXPECT_EQ(ip().Workstations().size(), c.loaded) << int(c.count);
+    EXPECT_EQ(boxes.errors().size(), c.errors.size()) << int(c.count);
+    for (const QString& e : c.errors)
+      EXPECT_TRUE(!boxes.errors().isEmpty() && boxes.errors()[0].startsWith(e)) << boxes.errors().join('|').toStdString();
+    EXPECT_EQ(ctx.config.Skipped(), !c.errors.isEmpty()) << int(c.count);
+    EXPECT_EQ(alarm()->KeyCount, 1) << int(c.count);
+    EXPECT_EQ(alarm()->Keys[0], 777u) << int(c.count);
+  }
 }
 
 TEST_F(IpPort, CopyParamsCountsEveryReferenceAndReleasesTheOldRows) {
