@@ -165,14 +165,15 @@ void TPCFrame::showFrom(TItem& item) {
   PlaceEdit->setText(pc->Place);
   ShowOctets(*this, QStringLiteral("AddrEdit"), pc->PcAddress);
   ShowOctets(*this, QStringLiteral("GatewayEdit"), pc->PcGateway);
-  AsduAddrEdit->setValue(pc->AsduAddress);
+  // A mere view keeps what is stored, also values outside the edits' ranges.
+  AsduAddrEdit->ShowStored(pc->AsduAddress);
   FormatTable->showFormats(pc->Formats);
-  EditTimeTI->setValue(pc->TiInterval);
-  Time1Edit->setValue(int(pc->T1 / 1000));
-  Time2Edit->setValue(int(pc->T2 / 1000));
-  Time3Edit->setValue(int(pc->T3 / 1000));
-  MaxKEdit->setValue(pc->K);
-  MaxWEdit->setValue(pc->W);
+  EditTimeTI->ShowStored(pc->TiInterval);
+  Time1Edit->ShowStored(int(pc->T1 / 1000));
+  Time2Edit->ShowStored(int(pc->T2 / 1000));
+  Time3Edit->ShowStored(int(pc->T3 / 1000));
+  MaxKEdit->ShowStored(pc->K);
+  MaxWEdit->ShowStored(pc->W);
   FileEnableBox->setChecked(pc->Flags.FileWriteAllowed());
   CmdEnableBox->setChecked(pc->Flags.CommandsAllowed());
   TimeEnableBox->setChecked(pc->Flags.TimeSyncAllowed());
@@ -192,9 +193,9 @@ void TPCFrame::readInto(TItem& item) {
   pc->AsduAddress = uint16_t(AsduAddrEdit->value());
   FormatTable->readFormats(pc->Formats);
   pc->TiInterval = uint16_t(EditTimeTI->value());
-  pc->T1 = uint32_t(Time1Edit->value()) * 1000;
-  pc->T2 = uint32_t(Time2Edit->value()) * 1000;
-  pc->T3 = uint32_t(Time3Edit->value()) * 1000;
+  // An unchanged timer keeps its stored milliseconds, also a part of a second.
+  for (auto [edit, ms] : {std::pair{Time1Edit, &pc->T1}, {Time2Edit, &pc->T2}, {Time3Edit, &pc->T3}})
+    if (uint32_t(edit->value()) != *ms / 1000) *ms = uint32_t(edit->value()) * 1000;
   pc->K = uint8_t(MaxKEdit->value());
   pc->W = uint8_t(MaxWEdit->value());
   pc->Flags.SetFromBoxes(FileEnableBox->isChecked(), CmdEnableBox->isChecked(), TimeEnableBox->isChecked());

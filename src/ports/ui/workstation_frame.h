@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ui/editor_frame.h"
+#include "shell/ui/spin_helpers.h"
 
 #include <QString>
 #include <functional>
@@ -9,7 +10,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
 class QTabWidget;
 class TIecBaseEdits;
 class TIecFormatTable;
@@ -37,19 +37,19 @@ public:
   void showFrom(TItem& item) override;
 
   QLineEdit* PlaceEdit = nullptr;
-  QSpinBox* AsduAddrEdit = nullptr;
+  TSpinEdit* AsduAddrEdit = nullptr;
   QPushButton* SaveButtonXML = nullptr;
   QPushButton* SaveButtonINI = nullptr;
   TIecFormatTable* FormatTable = nullptr;
   QTabWidget* PageControl1 = nullptr;
   QWidget* TabSheetAddr = nullptr;
   TIecBaseEdits* BaseEdits = nullptr;
-  QSpinBox* EditTimeTI = nullptr;
-  QSpinBox* Time1Edit = nullptr;
-  QSpinBox* Time2Edit = nullptr;
-  QSpinBox* Time3Edit = nullptr;
-  QSpinBox* MaxKEdit = nullptr;
-  QSpinBox* MaxWEdit = nullptr;
+  TSpinEdit* EditTimeTI = nullptr;
+  TSpinEdit* Time1Edit = nullptr;
+  TSpinEdit* Time2Edit = nullptr;
+  TSpinEdit* Time3Edit = nullptr;
+  TSpinEdit* MaxKEdit = nullptr;
+  TSpinEdit* MaxWEdit = nullptr;
   QCheckBox* FileEnableBox = nullptr;
   QCheckBox* CmdEnableBox = nullptr;
   QCheckBox* TimeEnableBox = nullptr;

@@ -159,6 +159,30 @@ TEST_F(PcFrame, BytesNoEntryOffersAreShownAndKept) {
   EXPECT_EQ(pc->Formats.TsFormat.InterrogationType, 255);
 }
 
+TEST_F(PcFrame, AViewKeepsStoredValuesTheEditsCannotShowAndTimersToTheMillisecond) {
+  TPC* pc = add();
+  pc->AsduAddress = 0;
+  pc->TiInterval = 65000;
+  pc->T1 = 15500;
+  pc->T2 = 999;
+  pc->K = 200;
+  pc->W = 77;
+  open(pc);
+  leave();
+  EXPECT_EQ(pc->AsduAddress, 0);
+  EXPECT_EQ(pc->TiInterval, 65000);
+  EXPECT_EQ(pc->T1, 15500u);
+  EXPECT_EQ(pc->T2, 999u);
+  EXPECT_EQ(pc->K, 200);
+  EXPECT_EQ(pc->W, 77);
+  // A timer the user changes takes whole seconds.
+  TPCFrame* f = open(pc);
+  f->Time1Edit->setValue(20);
+  leave();
+  EXPECT_EQ(pc->T1, 20000u);
+  EXPECT_EQ(pc->T2, 999u);
+}
+
 TEST_F(PcFrame, FirmwareGatesTheTransmissionChoicesAndTheAddressTab) {
   struct Case {
     uint8_t major, minor;
