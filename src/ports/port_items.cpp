@@ -11,7 +11,7 @@
 #include "shell/models.h"
 #include "shell/treeframe.h"
 
-void RegisterPortItems(ItemRegistry& registry, WorkstationFactory workstation) {
+void RegisterPortItems(ItemRegistry& registry, WorkstationFactory workstation, const IniFile* settings) {
   registry.addPort(models::TagPortIP, [workstation](TFrame1& f, TreeNode* node, int) -> TItem* {
     return new TPortIP(f, node, workstation);
   });
@@ -21,7 +21,7 @@ void RegisterPortItems(ItemRegistry& registry, WorkstationFactory workstation) {
   registry.addPort(models::TagPortTS2, [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPortTS2(f, node); });
   registry.addPort(models::TagPortTU2, [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPortTU2(f, node); });
   registry.addPort(models::TagPortAuto, [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPortAuto(f, node); });
-  RegisterPortGPS(registry, nullptr);
+  RegisterPortGPS(registry, settings);
   // Upstream ports on a COM board: control point, IEC-104 serial.
   static_assert(TPortPU::GroupTag == models::TagPortPU && TPortMEK104::GroupTag == models::TagPortMEK104);
   registry.addPort(models::TagPortPU, [](TFrame1& f, TreeNode* node, int) -> TItem* { return new TPortPU(f, node); });

@@ -1,6 +1,5 @@
 #include "shell/app_context.h"
 
-#include "ports/port_gps.h"
 #include "devices/device_items.h"
 #include "ports/port_items.h"
 #include "ports/workstation.h"
@@ -17,9 +16,7 @@ AppContext::~AppContext() { link.CloseControllerLink(); }
 
 void InitApp(AppContext& app) {
   RegisterShellItems(app.registry);
-  RegisterPortItems(app.registry, WorkstationItems());
-  // New time-synchronisation ports take their server from the settings.
-  RegisterPortGPS(app.registry, &app.settings);
+  RegisterPortItems(app.registry, WorkstationItems(), &app.settings);
   RegisterDeviceItems(app.registry);
   app.tree.CreateTree();
 }
