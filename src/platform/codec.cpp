@@ -34,30 +34,21 @@ const Tables& tables() {
   return t;
 }
 
-int rareByteOf(char16_t u) {
+}  // namespace
+
+int byteOf(QChar c) {
   const auto& t = tables();
-  auto it = t.fromUnicode.constFind(u);
+  auto it = t.fromUnicode.constFind(c.unicode());
   return it == t.fromUnicode.constEnd() ? -1 : int(it.value());
 }
 
-// ASCII and the basic Cyrillic block are contiguous in both code pages.
-inline int fastByteOf(char16_t u) {
-  if (u < 0x80) return u;
-  if (u >= 0x0410 && u <= 0x044F) return u - 0x0410 + 0xC0;
-  return rareByteOf(u);
-}
-
-}  // namespace
-
-int byteOf(QChar c) { return fastByteOf(c.unicode()); }
-
 QChar charOf(uint8_t byte) { return QChar(tables().toUnicode[byte]); }
 
-bool canEncode(QChar c) { return byteOf(c) >= 0; }
+bool canEncode(QChar c) { return quickByteOf(c) >= 0; }
 
 bool canEncode(const QString& text) {
   for (QChar c : text)
-    if (byteOf(c) < 0) return false;
+    if (quickByteOf(c) < 0) return false;
   return true;
 }
 
@@ -67,7 +58,7 @@ QByteArray encode(const QString& text, bool* ok) {
   const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
   bool good = true;
   for (qsizetype i = 0; i < text.size(); ++i) {
-    const int b = fastByteOf(s[i]);
+    const int b = quickByteOf(QChar(s[i]));
     if (b < 0) good = false;
     d[i] = static_cast<char>(b < 0 ? '?' : b);
   }
@@ -88,7 +79,7 @@ QString storable(const QString& text, int maxLen) {
   if (text.size() <= maxLen) {
     const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
     qsizetype i = 0;
-    while (i < text.size() && fastByteOf(s[i]) >= 0) ++i;
+    while (i < text.size() && quickByteOf(QChar(s[i])) >= 0) ++i;
     if (i == text.size()) return text;
   }
   QString out = text.left(maxLen);
@@ -101,7 +92,7 @@ int encodeInto(uint8_t* dest, const QString& text, int maxLen) {
   const int n = int(std::min<qsizetype>(text.size(), std::max(maxLen, 0)));
   const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
   for (int i = 0; i < n; ++i) {
-    const int b = fastByteOf(s[i]);
+    const int b = quickByteOf(QChar(s[i]));
     dest[i] = static_cast<uint8_t>(b < 0 ? '?' : b);
   }
   return n;

@@ -17,7 +17,8 @@ bool canEncode(const QString& text);
 bool canEncode(QChar c);
 // Byte of a single character, or -1 when the code page has none.
 int byteOf(QChar c);
-// byteOf with ASCII and the basic Cyrillic block inline, for loops over long texts.
+// byteOf with ASCII and the basic Cyrillic block inline (contiguous in both
+// code pages), for loops over long texts.
 inline int quickByteOf(QChar c) {
   const char16_t u = c.unicode();
   if (u < 0x80) return u;
