@@ -164,27 +164,32 @@ QStringList IniFile::keys(const QString& section) const {
   return out;
 }
 
-QStringList IniFile::sectionValues(const QString& section) const {
-  QStringList out;
-  const Ini::TKeyVal* lines = d_->ini.GetSection(bytes(section).c_str());
-  if (!lines) return out;
-  std::vector<std::pair<int, const char*>> ordered;
+namespace {
+
+// A section's keys and values in file order (duplicate keys included).
+std::vector<std::pair<const Ini::Entry*, const char*>> orderedLines(const Ini& ini, const std::string& section) {
+  std::vector<std::pair<const Ini::Entry*, const char*>> ordered;
+  const Ini::TKeyVal* lines = ini.GetSection(section.c_str());
+  if (!lines) return ordered;
   ordered.reserve(lines->size());
-  for (const auto& [key, value] : *lines) ordered.emplace_back(key.nOrder, value);
-  std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [key, value] : *lines) ordered.emplace_back(&key, value);
+  std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first->nOrder < b.first->nOrder; });
+  return ordered;
+}
+
+}  // namespace
+
+QStringList IniFile::sectionValues(const QString& section) const {
+  const auto ordered = orderedLines(d_->ini, bytes(section));
+  QStringList out;
   out.reserve(qsizetype(ordered.size()));
   for (const auto& line : ordered) out << text(line.second);
   return out;
 }
 
 QList<QPair<QString, QString>> IniFile::sectionLines(const QString& section) const {
+  const auto ordered = orderedLines(d_->ini, bytes(section));
   QList<QPair<QString, QString>> out;
-  const Ini::TKeyVal* lines = d_->ini.GetSection(bytes(section).c_str());
-  if (!lines) return out;
-  std::vector<std::pair<const Ini::Entry*, const char*>> ordered;
-  ordered.reserve(lines->size());
-  for (const auto& [key, value] : *lines) ordered.emplace_back(&key, value);
-  std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first->nOrder < b.first->nOrder; });
   out.reserve(qsizetype(ordered.size()));
   for (const auto& [key, value] : ordered) out.append({text(key->pItem), text(value)});
   return out;
