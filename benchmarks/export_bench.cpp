@@ -46,7 +46,7 @@ QTemporaryDir& folder() {
 qint64 exportBytes() {
   static const qint64 n = [] {
     IniBuilder ini;
-    FillSignalListIni(ini, lists().source.Lists, IecPortKind::Workstation, lists().source.Bases);
+    FillSignalListIni(ini, lists().source.Lists, IecBaseAddresses{});
     return BuildWorkstationXml(lists().source).Bytes.size() + ini.toBytes().size();
   }();
   return n;
@@ -57,7 +57,7 @@ void BM_ExportXmlAndIni(benchmark::State& state) {
   const QString ini = folder().filePath(QStringLiteral("ws.ini"));
   for (auto _ : state) {
     const bool ok = safefile::write(xml, BuildWorkstationXml(lists().source).Bytes) &&
-                    WriteSignalListIni(ini, lists().source.Lists, IecPortKind::Workstation, lists().source.Bases);
+                    WriteSignalListIni(ini, lists().source.Lists, IecBaseAddresses{});
     if (!ok) state.SkipWithError("export failed");
   }
   state.SetBytesProcessed(state.iterations() * exportBytes());
@@ -72,14 +72,14 @@ void BM_ExportXml(benchmark::State& state) {
 void BM_ExportIni(benchmark::State& state) {
   const QString ini = folder().filePath(QStringLiteral("ws.ini"));
   for (auto _ : state)
-    if (!WriteSignalListIni(ini, lists().source.Lists, IecPortKind::Workstation, lists().source.Bases))
+    if (!WriteSignalListIni(ini, lists().source.Lists, IecBaseAddresses{}))
       state.SkipWithError("export failed");
 }
 
 // The yardstick: the same number of bytes, ready in memory, in two files.
 void BM_SafeWriteSameBytes(benchmark::State& state) {
   IniBuilder ini;
-  FillSignalListIni(ini, lists().source.Lists, IecPortKind::Workstation, lists().source.Bases);
+  FillSignalListIni(ini, lists().source.Lists, IecBaseAddresses{});
   const QByteArray a = BuildWorkstationXml(lists().source).Bytes;
   const QByteArray b = ini.toBytes();
   const QString xml = folder().filePath(QStringLiteral("plain.xml"));

@@ -83,13 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         src.Lists = pc->Lists();
         BuildWorkstationXml(src);
         IniBuilder ini;
-        FillSignalListIni(ini, pc->Lists(), TPC::Kind, pc->Bases);
+        FillSignalListIni(ini, pc->Lists(), IecBaseAddresses{});
         ini.toBytes();
       }
   if (iec) {
     IniBuilder ini;
     const auto* pu = dynamic_cast<TPortPU*>(iec);
-    FillSignalListIni(ini, iec->Lists(), pu ? TPortPU::Kind : TPortMEK104::Kind, pu ? pu->Bases : IecBaseAddresses{});
+    FillSignalListIni(ini, iec->Lists(), pu ? pu->Bases : IecBaseAddresses{});
     ini.toBytes();
   }
   return 0;

@@ -6,6 +6,7 @@
 #include "model/params.h"
 #include "model/tree.h"
 #include "ports/iec101.h"
+#include "ports/signal_export.h"
 #include "shell/treeframe.h"
 
 TIecPort::TIecPort(TFrame1& frame, TreeNode* node) : TPort(frame.ctx(), node), frame_(frame) {
@@ -67,6 +68,13 @@ TParams* TIecPort::ListOfKind(int kind) const {
 ParamLists TIecPort::Lists() const { return {ListTS, ListMTS, ListTU, ListTI, ListTII, ListTR}; }
 
 std::vector<TParams*> TIecPort::SignalLists() const { return {ListTS, ListTU, ListTI, ListTII, ListTR, ListMTS}; }
+
+bool TIecPort::WriteListIni(const QString& fileName, const IecBaseAddresses& bases) {
+  QString error;
+  if (WriteSignalListIni(fileName, Lists(), bases, &error)) return true;
+  ctx().boxes.ShowError(error);
+  return false;
+}
 
 QString TIecPort::GetParamAddress(int index) {
   // The kind is that of the list being shown.

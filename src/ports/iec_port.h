@@ -17,6 +17,7 @@
 class TConfig;
 class TFrame1;
 class TParams;
+struct IecBaseAddresses;
 
 class TIecPort : public TPort {
 public:
@@ -45,6 +46,9 @@ public:
   ParamLists Lists() const;
   // In node and record order: ТС, ТУ, ТИ, ТИИ, ТР, МТС.
   virtual std::vector<TParams*> SignalLists() const;
+  // The signal-list INI file of the six lists, keyed from `bases`; a failure
+  // reaches the user.
+  bool WriteListIni(const QString& fileName, const IecBaseAddresses& bases);
 
   TFrame1& treeFrame() const { return frame_; }
 

@@ -114,8 +114,5 @@ void TPortMEK104::LoadConfig() {
 }
 
 bool TPortMEK104::ExportParamList(const QString& fileName) {
-  QString error;
-  if (WriteSignalListIni(fileName, Lists(), Kind, IecBaseAddresses{}, &error)) return true;
-  ctx().boxes.ShowError(error);
-  return false;
+  return WriteListIni(fileName, IecBaseAddresses{});
 }

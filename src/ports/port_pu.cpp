@@ -81,8 +81,5 @@ void TPortPU::LoadConfig() {
 bool TPortPU::ExportIni(const QString& fileName) {
   // Without a protocol the port's own bases still give the keys: the list
   // is written as it would be addressed once a protocol is chosen.
-  QString error;
-  if (WriteSignalListIni(fileName, Lists(), Kind, Bases, &error)) return true;
-  ctx().boxes.ShowError(error);
-  return false;
+  return WriteListIni(fileName, Bases);
 }

@@ -296,15 +296,14 @@ QStringView splitName(const QString& name, QString& section) {
 
 }  // namespace
 
-void FillSignalListIni(IniBuilder& ini, const ParamLists& lists, IecPortKind variant, const IecBaseAddresses& bases) {
-  const bool ownBases = variant == IecPortKind::ControlPoint;
+void FillSignalListIni(IniBuilder& ini, const ParamLists& lists, const IecBaseAddresses& bases) {
   QString section;
   char16_t key[12];
   for (const ListSpec& spec : kLists) {
     const TParams* l = lists.*spec.list;
     if (!l) continue;
     const QString prefix = QString::fromLatin1(spec.prefix);
-    const uint16_t base = ownBases ? bases.ForKind(spec.kind) : iec::DefaultBase(spec.kind);
+    const uint16_t base = bases.ForKind(spec.kind);
     for (int i = 0; i < l->Count; ++i) {
       const QString name = entryName(*l, i);
       section.truncate(0);
@@ -319,9 +318,9 @@ void FillSignalListIni(IniBuilder& ini, const ParamLists& lists, IecPortKind var
   }
 }
 
-bool WriteSignalListIni(const QString& path, const ParamLists& lists, IecPortKind variant,
-                        const IecBaseAddresses& bases, QString* errorText) {
+bool WriteSignalListIni(const QString& path, const ParamLists& lists, const IecBaseAddresses& bases,
+                        QString* errorText) {
   IniBuilder ini;
-  FillSignalListIni(ini, lists, variant, bases);
+  FillSignalListIni(ini, lists, bases);
   return ini.save(path, errorText);
 }

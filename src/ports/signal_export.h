@@ -44,10 +44,10 @@ WorkstationXml BuildWorkstationXml(const WorkstationXmlSource& source);
 bool AlarmLogOf(const QString& name, int& base, QString& path);
 
 // Sections "<prefix><path>" and keys "<address>" = last name part of every
-// entry of the six lists, in the order ТС, МТС, ТУ, ТИ, ТИИ, ТР. The keys
-// use the default bases, except for the control-point port, whose own
-// `bases` count.
-void FillSignalListIni(IniBuilder& ini, const ParamLists& lists, IecPortKind variant, const IecBaseAddresses& bases);
+// entry of the six lists, in the order ТС, МТС, ТУ, ТИ, ТИИ, ТР; the keys
+// count from `bases` (the control-point port's own; the default bases for
+// the workstation and the IEC-104 serial port).
+void FillSignalListIni(IniBuilder& ini, const ParamLists& lists, const IecBaseAddresses& bases);
 // A fresh file (never merged with what was there), replaced whole.
-bool WriteSignalListIni(const QString& path, const ParamLists& lists, IecPortKind variant,
-                        const IecBaseAddresses& bases, QString* errorText = nullptr);
+bool WriteSignalListIni(const QString& path, const ParamLists& lists, const IecBaseAddresses& bases,
+                        QString* errorText = nullptr);

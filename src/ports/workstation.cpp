@@ -157,10 +157,8 @@ bool TPC::ExportXml(const QString& fileName) {
 }
 
 bool TPC::ExportIni(const QString& fileName) {
-  QString error;
-  if (WriteSignalListIni(fileName, Lists(), Kind, Bases, &error)) return true;
-  ctx().boxes.ShowError(error);
-  return false;
+  // The workstation's own bases do not enter its INI file: the default ones do.
+  return WriteListIni(fileName, IecBaseAddresses{});
 }
 
 WorkstationFactory WorkstationItems() {

@@ -170,13 +170,12 @@ TEST_F(Export, IniSectionsAndKeysForTheThreeVariants) {
   pc->Bases.SetForKind(pkTU, 7);
 
   struct Case {
-    IecPortKind variant;
+    IecBaseAddresses bases;
     int ts, tu, ti;
   };
   const Case cases[] = {
-      {IecPortKind::Workstation, 8192, 24576, 16384},
-      {IecPortKind::Serial104, 8192, 24576, 16384},
-      {IecPortKind::ControlPoint, 100, 7, 16384},
+      {IecBaseAddresses{}, 8192, 24576, 16384},
+      {pc->Bases, 100, 7, 16384},
   };
   for (const Case& c : cases) {
     const QString file = path(QStringLiteral("list.ini"));
@@ -184,11 +183,11 @@ TEST_F(Export, IniSectionsAndKeysForTheThreeVariants) {
     IniFile old(file);
     old.writeString(QStringLiteral("Старое"), QStringLiteral("1"), QStringLiteral("x"));
     ASSERT_TRUE(old.save());
-    ASSERT_TRUE(WriteSignalListIni(file, pc->Lists(), c.variant, pc->Bases));
+    ASSERT_TRUE(WriteSignalListIni(file, pc->Lists(), c.bases));
     IniFile ini(file);
     ASSERT_TRUE(ini.load());
     const QString ts = QString::number(c.ts);
-    EXPECT_EQ(ini.sections(), (QStringList{"TS.1_Порт.КП", "TS.", "TS.0_Порт_IP", "TU.", "TI.a"})) << int(c.variant);
+    EXPECT_EQ(ini.sections(), (QStringList{"TS.1_Порт.КП", "TS.", "TS.0_Порт_IP", "TU.", "TI.a"})) << c.ts;
     EXPECT_EQ(ini.keys(QStringLiteral("TS.1_Порт.КП")), (QStringList{ts, QString::number(c.ts + 1)}));
     EXPECT_EQ(ini.readString(QStringLiteral("TS.1_Порт.КП"), ts), QStringLiteral("Пр1"));
     EXPECT_EQ(ini.keys(QStringLiteral("TS.")), QStringList{QString::number(c.ts + 2)});
@@ -197,7 +196,7 @@ TEST_F(Export, IniSectionsAndKeysForTheThreeVariants) {
     EXPECT_EQ(ini.readString(QStringLiteral("TU."), QString::number(c.tu)), QStringLiteral("Пуск"));
     EXPECT_EQ(ini.readString(QStringLiteral("TI.a"), QString::number(c.ti)), QStringLiteral("b"));
   }
-  // The workstation's own export is the workstation variant.
+  // The workstation's own export keys from the default bases, not its own.
   const QString file = path(QStringLiteral("pc.ini"));
   ASSERT_TRUE(pc->ExportIni(file));
   IniFile ini(file);
