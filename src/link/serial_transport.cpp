@@ -144,17 +144,9 @@ bool SerialTransport::send(const uint8_t* data, int count) {
 }
 
 void SerialTransport::beginRead() {
-  rx_.clear();
-  reading_ = true;
   const int total = timeouts_.ReadTotalMultiplier * LinkSettings::ReplyMax + timeouts_.ReadTotalConstant;
   deadline_ = total > 0 ? QDeadlineTimer(total, Qt::PreciseTimer) : QDeadlineTimer(QDeadlineTimer::Forever);
-  if (total > 0) total_.start(total);
-  if (!port_.isOpen()) {
-    fail();
-    return;
-  }
-  // A write that had to wait may already have brought in the first bytes.
-  if (port_.bytesAvailable() > 0) takeBytes();
+  resumeRead();
 }
 
 void SerialTransport::resumeRead() {
@@ -165,6 +157,7 @@ void SerialTransport::resumeRead() {
     return;
   }
   if (!deadline_.isForever()) total_.start(int(deadline_.remainingTime()));
+  // A write that had to wait may already have brought in the first bytes.
   if (port_.bytesAvailable() > 0) takeBytes();
 }
 

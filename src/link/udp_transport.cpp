@@ -105,15 +105,10 @@ bool UdpTransport::send(const uint8_t* data, int count) {
 }
 
 void UdpTransport::beginRead() {
-  if (!isOpen()) {
-    Q_EMIT readFailed();
-    return;
-  }
   // Whatever arrives from now on is announced by readyRead: the socket was
   // read empty before the request went out.
-  reading_ = true;
   deadline_.setRemainingTime(replyTimeout_, Qt::PreciseTimer);
-  if (!timeout_.isActive()) timeout_.start(replyTimeout_);
+  resumeRead();
 }
 
 void UdpTransport::resumeRead() {
