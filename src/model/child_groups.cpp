@@ -24,7 +24,7 @@ ChildGroups::~ChildGroups() { cfg_.GroupStart = outer_; }
 
 int ChildGroups::Next() {
   if (child_ >= 0) {
-    cfg_.Pos = groupEnd(cfg_, child_);
+    cfg_.Pos = childEnd_;
     child_ = -1;
   }
   if (cfg_.Pos >= end_) return -1;
@@ -32,11 +32,13 @@ int ChildGroups::Next() {
   const int tag = cfg_.NextGroup();
   const int header = cfg_.Pos - TConfig::HeaderSize;
   // A group behind the outer group's end, or one running past it, is not a child.
-  if (tag < 0 || header >= end_ || groupEnd(cfg_, header) > end_) {
+  const int childEnd = tag < 0 || header >= end_ ? end_ + 1 : groupEnd(cfg_, header);
+  if (childEnd > end_) {
     cfg_.Pos = from;
     return -1;
   }
   child_ = header;
+  childEnd_ = childEnd;
   cfg_.Pos = cfg_.GroupStart = header;
   return tag;
 }

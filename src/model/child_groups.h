@@ -31,4 +31,5 @@ private:
   int outer_;
   int end_;
   int child_ = -1;
+  int childEnd_ = 0;
 };
