@@ -6,8 +6,6 @@
 
 namespace {
 
-bool oneOf(uint8_t v, std::initializer_list<uint8_t> set) { return std::find(set.begin(), set.end(), v) != set.end(); }
-
 bool timeTagged(uint8_t type) { return type == 35 || type == 36; }
 
 std::vector<IecChoice> choices(std::initializer_list<std::pair<const char*, uint8_t>> items) {
@@ -122,20 +120,20 @@ void IecFormats::Load(TConfig& c, IecPortKind kind) {
   c.Find<uint8_t>(iec::TagLegacyTiiCount, LegacyTiiCount);
   if (kind == IecPortKind::ControlPoint) {
     if (LegacyTsQuery == 7) LegacyTsQuery = 1;
-    if (oneOf(LegacyTsQuery, {1, 30})) TsFormat.InterrogationType = LegacyTsQuery;
+    if (iec::OneOf(LegacyTsQuery, {1, 30})) TsFormat.InterrogationType = LegacyTsQuery;
     if (LegacyTiCount == 0) {
       TiFormat.PerMessage = 8;
       TiFormat.CyclicType = 0;
     } else {
       TiFormat.PerMessage = LegacyTiCount == 1 ? 1 : 8;
     }
-    if (!oneOf(LegacyTiiCount, {1, 4, 8})) LegacyTiiCount = 4;
+    if (!iec::OneOf(LegacyTiiCount, {1, 4, 8})) LegacyTiiCount = 4;
     TiiFormat.PerMessage = LegacyTiiCount;
     return;
   }
-  if (!oneOf(LegacyTiCount, {1, 8, 16, 24})) LegacyTiCount = 8;
-  if (!oneOf(LegacyTiiCount, {1, 4, 8})) LegacyTiiCount = 8;
-  if (oneOf(LegacyTsQuery, {1, 30})) TsFormat.InterrogationType = LegacyTsQuery;
+  if (!iec::OneOf(LegacyTiCount, {1, 8, 16, 24})) LegacyTiCount = 8;
+  if (!iec::OneOf(LegacyTiiCount, {1, 4, 8})) LegacyTiiCount = 8;
+  if (iec::OneOf(LegacyTsQuery, {1, 30})) TsFormat.InterrogationType = LegacyTsQuery;
   TsFormat.PerMessage = TiFormat.PerMessage = LegacyTiCount;
   TiiFormat.PerMessage = LegacyTiiCount;
 }

@@ -10,8 +10,10 @@
 #include "model/param.h"
 
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -125,6 +127,10 @@ struct IecFormats {
 
 // Rules that keep the format table consistent; each returns whether it changed the block.
 namespace iec {
+// Whether a stored byte is one of the values its field allows.
+inline bool OneOf(uint8_t v, std::initializer_list<uint8_t> allowed) {
+  return std::find(allowed.begin(), allowed.end(), v) != allowed.end();
+}
 // ТИ with a time-tagged type (35 or 36) chosen anywhere carries at most 16 per message.
 bool LimitTiPerMessage(IecFormatBlock& ti);
 // ТС answered with time tags (30) carries at most 16 per message.

@@ -23,8 +23,6 @@ enum Tag : uint16_t {
   tagExtraCrc = 79,
 };
 
-bool oneOf(uint8_t v, std::initializer_list<uint8_t> set) { return std::find(set.begin(), set.end(), v) != set.end(); }
-
 }  // namespace
 
 TPortMEK104::TPortMEK104(TFrame1& frame, TreeNode* node) : TIecPort(frame, node) {
@@ -103,9 +101,9 @@ void TPortMEK104::LoadConfig() {
   c.Find<uint8_t>(tagW, W);
   c.Find<uint8_t>(tagExtraCrc, ExtraCrc);
   // A value the controller does not know becomes the first choice.
-  if (!oneOf(TsAsduType, {1, 30})) TsAsduType = 1;
-  if (!oneOf(TiTsPerMessage, {1, 8, 16, 24})) TiTsPerMessage = 1;
-  if (!oneOf(TiiPerMessage, {1, 4, 8})) TiiPerMessage = 1;
+  if (!iec::OneOf(TsAsduType, {1, 30})) TsAsduType = 1;
+  if (!iec::OneOf(TiTsPerMessage, {1, 8, 16, 24})) TiTsPerMessage = 1;
+  if (!iec::OneOf(TiiPerMessage, {1, 4, 8})) TiiPerMessage = 1;
   Flags.Word = IecFlags::FileWriteAllowedBit;
   Flags.Load(c);
   LoadBoard(c);
