@@ -2,6 +2,7 @@
 
 #include "model/params.h"
 #include "platform/codec.h"
+#include "shell/ui/spin_helpers.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -24,7 +25,6 @@ namespace {
 
 constexpr int GridRows = 25;     // groups 0 .. 249
 constexpr int GridColumns = 10;
-constexpr int MinutesMs = 60000;
 constexpr int CodeRole = Qt::UserRole;
 
 const char* const kCountCaptions[TKP::CountSlots] = {"  ТС", "  ТУ", "  ТИ", "  ТИИ", "  ТР", "  МТС"};
@@ -334,13 +334,13 @@ void TKPFrame::showFrom(TItem& item) {
   ProtBox->setCurrentIndex(kp->Protocol < ProtBox->count() ? kp->Protocol : -1);
   SpinEditWait->setValue(kp->ReplyTime);
   RepeatEdit->setValue(kp->Attempts);
-  SpinEditTimeOBD->setValue(int(kp->ControlPollPeriod / MinutesMs));
+  SpinEditTimeOBD->setValue(int(kp->ControlPollPeriod / MinuteMs));
   showCounts(*kp);
   SpinEditWaitTU->setValue(kp->ReceiptTime);
   SpinEditArrayN->setValue(kp->ArrayChannel);
   AsduAddr101Edit->setValue(kp->AsduAddress);
-  SpinEditTimeSet->setValue(int(kp->TimeSyncPeriod / MinutesMs));
-  for (int i = 0; i < 3; ++i) SpinEditTimeGr[size_t(i)]->setValue(int(kp->GroupPollPeriods[size_t(i)] / MinutesMs));
+  SpinEditTimeSet->setValue(int(kp->TimeSyncPeriod / MinuteMs));
+  for (int i = 0; i < 3; ++i) SpinEditTimeGr[size_t(i)]->setValue(int(kp->GroupPollPeriods[size_t(i)] / MinuteMs));
   LenAddrEdit1->setValue(kp->LinkAddressLength);
   LenAddrEdit2->setValue(kp->AsduAddressLength);
   for (int i = 0; i < IecBaseAddresses::Count; ++i) BaseEdits[size_t(i)]->setValue(kp->Bases.Words[size_t(i)]);
@@ -358,7 +358,7 @@ void TKPFrame::readInto(TItem& item) {
   if (ProtBox->currentIndex() >= 0) kp->Protocol = uint8_t(ProtBox->currentIndex());
   kp->ReplyTime = uint16_t(SpinEditWait->value());
   kp->Attempts = uint8_t(RepeatEdit->value());
-  kp->ControlPollPeriod = uint32_t(SpinEditTimeOBD->value()) * MinutesMs;
+  kp->ControlPollPeriod = uint32_t(SpinEditTimeOBD->value()) * MinuteMs;
   for (int r = 0; r < TKP::CountSlots; ++r) {
     const QTableWidgetItem* cell = CountGrid->item(r, 1);
     const QString text = cell ? cell->text().trimmed() : QString();
@@ -369,8 +369,8 @@ void TKPFrame::readInto(TItem& item) {
   kp->ReceiptTime = uint16_t(SpinEditWaitTU->value());
   kp->ArrayChannel = uint8_t(SpinEditArrayN->value());
   kp->AsduAddress = uint8_t(AsduAddr101Edit->value());
-  kp->TimeSyncPeriod = uint32_t(SpinEditTimeSet->value()) * MinutesMs;
-  for (int i = 0; i < 3; ++i) kp->GroupPollPeriods[size_t(i)] = uint32_t(SpinEditTimeGr[size_t(i)]->value()) * MinutesMs;
+  kp->TimeSyncPeriod = uint32_t(SpinEditTimeSet->value()) * MinuteMs;
+  for (int i = 0; i < 3; ++i) kp->GroupPollPeriods[size_t(i)] = uint32_t(SpinEditTimeGr[size_t(i)]->value()) * MinuteMs;
   kp->LinkAddressLength = uint8_t(LenAddrEdit1->value());
   kp->AsduAddressLength = uint8_t(LenAddrEdit2->value());
   for (int i = 0; i < IecBaseAddresses::Count; ++i) kp->Bases.Words[size_t(i)] = uint16_t(BaseEdits[size_t(i)]->value());

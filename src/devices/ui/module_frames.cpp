@@ -26,8 +26,7 @@ void TTAV24Frame::showFrom(TItem& item) {
   showAddress(*m);
   SpinEditWait->ShowStored(m->ReplyTime);
   RepeatEdit->ShowStored(m->Attempts);
-  shownMinutes_ = int(m->ControlPollPeriod / TTAV24::MinutesMs);
-  SpinEditTimeOBD->ShowStored(shownMinutes_);
+  SpinEditTimeOBD->ShowStored(int(m->ControlPollPeriod / TTAV24::MinutesMs));
   TimeTSEdit->ShowStored(m->AntibounceTime);
   TypeOfPort->setItemIndex(m->TSMode);
   showing_ = false;
@@ -38,10 +37,7 @@ void TTAV24Frame::readInto(TItem& item) {
   if (!m) return;
   m->Attempts = uint8_t(RepeatEdit->value());
   m->ReplyTime = uint16_t(SpinEditWait->value());
-  if (SpinEditTimeOBD->value() != shownMinutes_) {
-    shownMinutes_ = SpinEditTimeOBD->value();
-    m->ControlPollPeriod = uint32_t(shownMinutes_) * TTAV24::MinutesMs;
-  }
+  m->ControlPollPeriod = TakeBack(SpinEditTimeOBD, m->ControlPollPeriod, TTAV24::MinutesMs);
   m->AntibounceTime = uint16_t(TimeTSEdit->value());
   if (TypeOfPort->itemIndex() >= 0) m->TSMode = uint8_t(TypeOfPort->itemIndex());
 }

@@ -10,21 +10,12 @@
 
 namespace {
 
-constexpr uint32_t MinuteMs = 60000;
-
 TSpinEdit* spin(QWidget* parent, const char* name, int min, int max, int step = 1) {
   auto* edit = new TSpinEdit(parent);
   edit->setObjectName(QString::fromLatin1(name));
   edit->setRange(min, max);
   edit->setSingleStep(step);
   return edit;
-}
-
-// A value held in finer units than its edit shows: a mere view of it must
-// not round what is stored, so it is taken back only when it was changed.
-uint32_t takeBack(const TSpinEdit* edit, uint32_t stored, uint32_t unit) {
-  const uint32_t shown = stored / unit;
-  return uint32_t(edit->value()) == shown ? stored : uint32_t(edit->value()) * unit;
 }
 
 }  // namespace
@@ -39,7 +30,6 @@ TPortRTUFrame::TPortRTUFrame(QWidget* parent, TPortMODBUS& port) : TPollingPortF
   SpinEditTimeSet = spin(this, "SpinEditTimeSet", 0, 60000);
   OwnFields()->addRow(QStringLiteral("Время ожидания ответа, мс"), SpinEditWait);
   OwnFields()->addRow(QStringLiteral("Период синхронизации времени, мин"), SpinEditTimeSet);
-  OwnFields()->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
 }
 
 void TPortRTUFrame::showFrom(TItem& item) {
@@ -54,7 +44,7 @@ void TPortRTUFrame::readInto(TItem& item) {
   auto* p = dynamic_cast<TPortMODBUS*>(&item);
   if (!p) return;
   p->ReplyTime = uint16_t(SpinEditWait->value());
-  p->TimeSyncPeriod = takeBack(SpinEditTimeSet, p->TimeSyncPeriod, MinuteMs);
+  p->TimeSyncPeriod = TakeBack(SpinEditTimeSet, p->TimeSyncPeriod, MinuteMs);
 }
 
 // --- TPortRTUTCPFrame ------------------------------------------------------------
@@ -83,7 +73,6 @@ TPortRTUTCPFrame::TPortRTUTCPFrame(QWidget* parent, TPortRTUTCP& port) : TPollin
   OwnFields()->addRow(QStringLiteral("Время ожидания установки соединения, с"), ConnectEdit);
   OwnFields()->addRow(QStringLiteral("Интервал установки соединения, с"), ReconnectEdit);
   OwnFields()->addRow(QStringLiteral("Период синхронизации времени, мин"), SpinEditTimeSet);
-  OwnFields()->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
 }
 
 void TPortRTUTCPFrame::showFrom(TItem& item) {
@@ -102,7 +91,7 @@ void TPortRTUTCPFrame::readInto(TItem& item) {
   if (!p) return;
   p->PollPeriod = uint16_t(SpinEditAsk->value());
   p->ReplyTime = uint16_t(SpinEditWait->value());
-  p->ConnectTime = uint16_t(takeBack(ConnectEdit, p->ConnectTime, 1000));
-  p->ReconnectTime = uint16_t(takeBack(ReconnectEdit, p->ReconnectTime, 1000));
-  p->TimeSyncPeriod = takeBack(SpinEditTimeSet, p->TimeSyncPeriod, MinuteMs);
+  p->ConnectTime = uint16_t(TakeBack(ConnectEdit, p->ConnectTime, 1000));
+  p->ReconnectTime = uint16_t(TakeBack(ReconnectEdit, p->ReconnectTime, 1000));
+  p->TimeSyncPeriod = TakeBack(SpinEditTimeSet, p->TimeSyncPeriod, MinuteMs);
 }

@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int MinutesMs = 60000;
-
 TSpinEdit* spin(QWidget* parent, const char* name, int min, int max, int digits, int step = 1) {
   auto* edit = new TSpinEdit(parent);
   edit->setObjectName(QString::fromLatin1(name));
@@ -395,8 +393,8 @@ void TPort103Frame::readInto(TItem& item) {
   auto* p = dynamic_cast<TPort103*>(&item);
   if (!p) return;
   p->ReplyTime = uint16_t(SpinEditWait->value());
-  p->TimeSyncPeriod = uint32_t(SpinEditTimeSet->value()) * MinutesMs;
-  p->GeneralPollPeriod = uint32_t(SpinEditTimeOBD->value()) * MinutesMs;
+  p->TimeSyncPeriod = TakeBack(SpinEditTimeSet, p->TimeSyncPeriod, MinuteMs);
+  p->GeneralPollPeriod = TakeBack(SpinEditTimeOBD, p->GeneralPollPeriod, MinuteMs);
 }
 
 void TPort103Frame::showFrom(TItem& item) {
@@ -404,6 +402,6 @@ void TPort103Frame::showFrom(TItem& item) {
   auto* p = dynamic_cast<TPort103*>(&item);
   if (!p) return;
   SpinEditWait->ShowStored(p->ReplyTime);
-  SpinEditTimeSet->ShowStored(int(p->TimeSyncPeriod / MinutesMs));
-  SpinEditTimeOBD->ShowStored(int(p->GeneralPollPeriod / MinutesMs));
+  SpinEditTimeSet->ShowStored(int(p->TimeSyncPeriod / MinuteMs));
+  SpinEditTimeOBD->ShowStored(int(p->GeneralPollPeriod / MinuteMs));
 }

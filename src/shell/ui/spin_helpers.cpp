@@ -8,6 +8,11 @@ bool ClampSpinMax(QString& text, int maximum) {
   return true;
 }
 
+uint32_t TakeBack(const QSpinBox* edit, uint32_t stored, uint32_t unit) {
+  const uint32_t shown = stored / unit;
+  return uint32_t(edit->value()) == shown ? stored : uint32_t(edit->value()) * unit;
+}
+
 bool FixEmptySpin(QString& text, int minimum) {
   if (!text.trimmed().isEmpty()) return false;
   text = QString::number(minimum);

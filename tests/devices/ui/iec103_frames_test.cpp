@@ -467,4 +467,15 @@ TEST_F(Iec103Frames, ThePortFrameEditsItsTimesInMinutes) {
   EXPECT_EQ(port->ReplyTime, 700);
   EXPECT_EQ(port->TimeSyncPeriod, 86400000u);
   EXPECT_EQ(port->GeneralPollPeriod, 3600000000u);
+
+  // Periods of no whole minutes outlive a mere view of the frame.
+  port->TimeSyncPeriod = 90000;
+  port->GeneralPollPeriod = 150000;
+  f = open<TPort103Frame>(port);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->SpinEditTimeSet->value(), 1);
+  EXPECT_EQ(f->SpinEditTimeOBD->value(), 2);
+  click(root()->firstChild()->data());
+  EXPECT_EQ(port->TimeSyncPeriod, 90000u);
+  EXPECT_EQ(port->GeneralPollPeriod, 150000u);
 }
