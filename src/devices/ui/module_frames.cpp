@@ -50,10 +50,7 @@ TSwitchingModuleFrame::TSwitchingModuleFrame(QWidget* parent, TSwitchingModule& 
   addAddressRow(QStringLiteral("Адрес"), 255);
   SpinEditWait = addSpin(QStringLiteral("Время ожидания ответа, мс"), "SpinEditWait", 1, 65500);
   RepeatEdit = addSpin(QStringLiteral("Число попыток обмена"), "RepeatEdit", 2, 99);
-  TimeTUEdit = new TSpinEdit(this);
-  TimeTUEdit->setObjectName(QStringLiteral("TimeTUEdit"));
-  TimeTUEdit->setRange(100, 60000);
-  TimeTUEdit->setSingleStep(100);
+  TimeTUEdit = MakeSpinEdit(this, "TimeTUEdit", 100, 60000, 100);
   addRow(QStringLiteral("Время выдачи ТУ, мс"), TimeTUEdit, &TimeTULabel);
   TimeTULabel->setObjectName(QStringLiteral("TimeTULabel"));
   addProtocolRow();

@@ -10,14 +10,6 @@
 
 namespace {
 
-TSpinEdit* spin(QWidget* parent, const char* name, int min, int max, int step = 1) {
-  auto* edit = new TSpinEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setRange(min, max);
-  edit->setSingleStep(step);
-  return edit;
-}
-
 }  // namespace
 
 // --- TPortRTUFrame ---------------------------------------------------------------
@@ -26,8 +18,8 @@ const PollingPortFrameKind TPortRTUFrame::Kind{"TPortRTUFrame", 1, "Порт о�
                                                "Количество подключенных устройств = %1", true};
 
 TPortRTUFrame::TPortRTUFrame(QWidget* parent, TPortMODBUS& port) : TPollingPortFrame(parent, port, Kind) {
-  SpinEditWait = spin(this, "SpinEditWait", 100, 2000, 100);
-  SpinEditTimeSet = spin(this, "SpinEditTimeSet", 0, 60000);
+  SpinEditWait = MakeSpinEdit(this, "SpinEditWait", 100, 2000, 100);
+  SpinEditTimeSet = MakeSpinEdit(this, "SpinEditTimeSet", 0, 60000);
   OwnFields()->addRow(QStringLiteral("Время ожидания ответа, мс"), SpinEditWait);
   OwnFields()->addRow(QStringLiteral("Период синхронизации времени, мин"), SpinEditTimeSet);
 }
@@ -62,12 +54,12 @@ TPortRTUTCPFrame::TPortRTUTCPFrame(QWidget* parent, TPortRTUTCP& port) : TPollin
   CheckBox1->setEnabled(false);
   n->addWidget(CheckBox1);
   OwnFields()->addRow(network);
-  SpinEditAsk = spin(this, "SpinEditAsk", 10, 1000);
-  SpinEditWait = spin(this, "SpinEditWait", 100, 2000, 100);
+  SpinEditAsk = MakeSpinEdit(this, "SpinEditAsk", 10, 1000);
+  SpinEditWait = MakeSpinEdit(this, "SpinEditWait", 100, 2000, 100);
   // 16-bit milliseconds hold at most 65 whole seconds.
-  ConnectEdit = spin(this, "ConnectEdit", 0, TPortRTUTCP::MaxConnectSeconds);
-  ReconnectEdit = spin(this, "ReconnectEdit", 0, TPortRTUTCP::MaxConnectSeconds);
-  SpinEditTimeSet = spin(this, "SpinEditTimeSet", 0, 60000);
+  ConnectEdit = MakeSpinEdit(this, "ConnectEdit", 0, TPortRTUTCP::MaxConnectSeconds);
+  ReconnectEdit = MakeSpinEdit(this, "ReconnectEdit", 0, TPortRTUTCP::MaxConnectSeconds);
+  SpinEditTimeSet = MakeSpinEdit(this, "SpinEditTimeSet", 0, 60000);
   OwnFields()->addRow(QStringLiteral("Период опроса RTU, мс"), SpinEditAsk);
   OwnFields()->addRow(QStringLiteral("Время ожидания ответа, мс"), SpinEditWait);
   OwnFields()->addRow(QStringLiteral("Время ожидания установки соединения, с"), ConnectEdit);

@@ -24,10 +24,7 @@
 namespace {
 
 TSpinEdit* spin(QWidget* parent, const char* name, int min, int max, int digits, int step = 1) {
-  auto* edit = new TSpinEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setRange(min, max);
-  edit->setSingleStep(step);
+  TSpinEdit* edit = MakeSpinEdit(parent, QString::fromLatin1(name), min, max, step);
   // As wide as its digits need, no wider.
   edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) + 40);
   return edit;

@@ -41,9 +41,7 @@ QLabel* label(QWidget* parent, const QString& text, const char* name = nullptr) 
 }
 
 TSpinEdit* spin(QWidget* parent, const QString& name, int min, int max) {
-  auto* edit = new TSpinEdit(parent);
-  edit->setObjectName(name);
-  edit->setRange(min, max);
+  TSpinEdit* edit = MakeSpinEdit(parent, name, min, max);
   edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QString::number(max)) + 48);
   return edit;
 }

@@ -39,6 +39,9 @@ private:
   bool clampTyped_ = true;
 };
 
+// A spin edit of this name and range.
+TSpinEdit* MakeSpinEdit(QWidget* parent, const QString& name, int min, int max, int step = 1);
+
 // A value held in finer units than its edit shows: a mere view of it must
 // not round what is stored, so it is taken back only when it was changed.
 uint32_t TakeBack(const QSpinBox* edit, uint32_t stored, uint32_t unit);
