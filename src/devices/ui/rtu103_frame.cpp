@@ -3,6 +3,7 @@
 #include "devices/device_library.h"
 #include "devices/iec103_library.h"
 #include "devices/port103.h"
+#include "devices/ui/library_type_boxes.h"
 #include "devices/ui/select_param103.h"
 #include "model/context.h"
 #include "platform/codec.h"
@@ -296,24 +297,9 @@ void TRTU103Frame::SaveButtonClick() {
   DeviceLibrary* lib = d ? d->Library() : nullptr;
   if (!lib) return;
   Boxes& boxes = d->ctx().boxes;
-  const QString shown = TypeBox->currentText();
-  if (lib->HasType(shown)) lib->MakeCurrent(shown);
-  QString name = shown;
-  if (boxes.InputString(QStringLiteral("Сохранить настройку блока как :"), name, Boxes::MaxText) != mrOk ||
-      name.isEmpty())
-    return;
-  name = name.left(TItem::MaxName);
-  if (lib->HasType(name)) {
-    if (const QString problem = lib->SaveProblem(name); !problem.isEmpty()) {
-      boxes.ShowError(problem);
-      return;
-    }
-    if (boxes.AskYesNo(QStringLiteral("Блок уже существует.\rПереписать настройку?")) != mrOk) return;
-  } else if (const QString problem = lib->NewTypeMessage(name); !problem.isEmpty()) {
-    boxes.ShowError(problem);
-    return;
-  }
-  if (!self || device() != d || !readBack(*d)) return;
+  const QString name = AskTypeNameToSave(*lib, boxes, TypeBox->currentText(),
+                                         QStringLiteral("Блок уже существует.\rПереписать настройку?"));
+  if (name.isEmpty() || !self || device() != d || !readBack(*d)) return;
   d->Name = name;
   if (TypeBox->findText(name, Qt::MatchFixedString) < 0) TypeBox->addItem(name);
   showing_ = true;
@@ -332,15 +318,7 @@ void TRTU103Frame::DeleteButtonClick() {
   TRTU103* d = device();
   DeviceLibrary* lib = d ? d->Library() : nullptr;
   const QString type = TypeBox->currentText();
-  if (!lib || type.isEmpty() || !lib->HasType(type)) return;
-  Boxes& boxes = d->ctx().boxes;
-  QPointer<TRTU103Frame> self(this);
-  if (boxes.AskYesNo(QStringLiteral("Удалить устройство %1 из списка ?").arg(type)) != mrOk || !self) return;
-  QString error;
-  if (!lib->DeleteType(type, &error)) {
-    if (!error.isEmpty()) boxes.ShowError(error);
-    return;
-  }
+  if (!lib || !AskDeleteType(*lib, d->ctx().boxes, type, this)) return;
   // The device keeps its type; the box shows none, so a read-back keeps it too.
   showing_ = true;
   TypeBox->removeItem(TypeBox->findText(type, Qt::MatchFixedString));
