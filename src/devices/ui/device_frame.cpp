@@ -54,10 +54,7 @@ void TDeviceFrame::addRow(const QString& caption, QWidget* editor, QLabel** labe
 }
 
 TSpinEdit* TDeviceFrame::addSpin(const QString& caption, const char* name, int min, int max, int step) {
-  auto* edit = new TSpinEdit(this);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setRange(min, max);
-  edit->setSingleStep(step);
+  TSpinEdit* edit = MakeSpinEdit(this, QString::fromLatin1(name), min, max, step);
   addRow(caption, edit);
   return edit;
 }

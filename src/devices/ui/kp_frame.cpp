@@ -2,6 +2,8 @@
 
 #include "model/params.h"
 #include "platform/codec.h"
+#include "ports/ui/iec_widgets.h"
+#include "shell/ui/spin_helpers.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -24,17 +26,9 @@ namespace {
 
 constexpr int GridRows = 25;     // groups 0 .. 249
 constexpr int GridColumns = 10;
-constexpr int MinutesMs = 60000;
 constexpr int CodeRole = Qt::UserRole;
 
 const char* const kCountCaptions[TKP::CountSlots] = {"  ТС", "  ТУ", "  ТИ", "  ТИИ", "  ТР", "  МТС"};
-const char* const kBaseNames[IecBaseAddresses::Count] = {"SpinEditTS", "SpinEditMTS", "SpinEditTI",
-                                                         "SpinEditTII", "SpinEditTU", "SpinEditTR"};
-const char* const kHexNames[IecBaseAddresses::Count] = {"HexTSLabel", "HexMTSLabel", "HexTILabel",
-                                                        "HexTIILabel", "HexTULabel", "HexTRLabel"};
-const char* const kBaseCaptions[IecBaseAddresses::Count] = {"Базовый адрес ТС", "Базовый адрес МТС",
-                                                            "Базовый адрес ТИ", "Базовый адрес ТИИ",
-                                                            "Базовый адрес ТУ", "Базовый адрес ТР"};
 
 QSpinBox* spin(QWidget* parent, const char* name, int min, int max, int step = 1) {
   auto* edit = new QSpinBox(parent);
@@ -62,8 +56,6 @@ QFrame* panel(QWidget* parent, const char* name, const QString& heading) {
   l->addWidget(h);
   return p;
 }
-
-QString hex4(int value) { return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper(); }
 
 // Count cells take their keys through the frame's filter.
 class CountDelegate : public QStyledItemDelegate {
@@ -250,20 +242,10 @@ TKPFrame::TKPFrame(QWidget* parent, TKP& station) : TEditorFrame(parent, QString
   kf->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   mekColumns->addLayout(kf);
   mekColumns->addSpacing(12);
-  auto* bases = new QGridLayout;
-  for (int i = 0; i < IecBaseAddresses::Count; ++i) {
-    BaseEdits[size_t(i)] = spin(MEK101Panel, kBaseNames[i], 0, 65535);
-    HexLabels[size_t(i)] = label(MEK101Panel, QString(), kHexNames[i]);
-    HexLabels[size_t(i)]->setMinimumWidth(HexLabels[size_t(i)]->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 4);
-    bases->addWidget(label(MEK101Panel, QString::fromUtf8(kBaseCaptions[i])), i, 0);
-    bases->addWidget(BaseEdits[size_t(i)], i, 1);
-    bases->addWidget(HexLabels[size_t(i)], i, 2);
-    bases->addWidget(label(MEK101Panel, QStringLiteral("Hex")), i, 3);
-    connect(BaseEdits[size_t(i)], &QSpinBox::valueChanged, this, &TKPFrame::HexTSLabelClick);
-  }
-  bases->setColumnStretch(4, 1);
-  mekColumns->addLayout(bases);
-  HexLabels[0]->installEventFilter(this);
+  BaseEdits = new TIecBaseEdits(MEK101Panel);
+  // Its captions line up with those of the form above.
+  BaseEdits->layout()->setContentsMargins(0, 0, 0, 0);
+  mekColumns->addWidget(BaseEdits);
   static_cast<QVBoxLayout*>(MEK101Panel->layout())->addLayout(mekColumns);
   static_cast<QVBoxLayout*>(MEK101Panel->layout())->addStretch();
   p->addWidget(MEK101Panel, 1);
@@ -299,7 +281,6 @@ bool TKPFrame::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
   }
-  if (watched == HexLabels[0] && event->type() == QEvent::MouseButtonRelease) HexTSLabelClick();
   return TEditorFrame::eventFilter(watched, event);
 }
 
@@ -334,19 +315,18 @@ void TKPFrame::showFrom(TItem& item) {
   ProtBox->setCurrentIndex(kp->Protocol < ProtBox->count() ? kp->Protocol : -1);
   SpinEditWait->setValue(kp->ReplyTime);
   RepeatEdit->setValue(kp->Attempts);
-  SpinEditTimeOBD->setValue(int(kp->ControlPollPeriod / MinutesMs));
+  SpinEditTimeOBD->setValue(int(kp->ControlPollPeriod / MinuteMs));
   showCounts(*kp);
   SpinEditWaitTU->setValue(kp->ReceiptTime);
   SpinEditArrayN->setValue(kp->ArrayChannel);
   AsduAddr101Edit->setValue(kp->AsduAddress);
-  SpinEditTimeSet->setValue(int(kp->TimeSyncPeriod / MinutesMs));
-  for (int i = 0; i < 3; ++i) SpinEditTimeGr[size_t(i)]->setValue(int(kp->GroupPollPeriods[size_t(i)] / MinutesMs));
+  SpinEditTimeSet->setValue(int(kp->TimeSyncPeriod / MinuteMs));
+  for (int i = 0; i < 3; ++i) SpinEditTimeGr[size_t(i)]->setValue(int(kp->GroupPollPeriods[size_t(i)] / MinuteMs));
   LenAddrEdit1->setValue(kp->LinkAddressLength);
   LenAddrEdit2->setValue(kp->AsduAddressLength);
-  for (int i = 0; i < IecBaseAddresses::Count; ++i) BaseEdits[size_t(i)]->setValue(kp->Bases.Words[size_t(i)]);
+  BaseEdits->showBases(kp->Bases);
   showing_ = false;
   ProtBoxChange(ProtBox->currentIndex());
-  HexTSLabelClick();
   showGroupTypes(*kp);
 }
 
@@ -358,7 +338,7 @@ void TKPFrame::readInto(TItem& item) {
   if (ProtBox->currentIndex() >= 0) kp->Protocol = uint8_t(ProtBox->currentIndex());
   kp->ReplyTime = uint16_t(SpinEditWait->value());
   kp->Attempts = uint8_t(RepeatEdit->value());
-  kp->ControlPollPeriod = uint32_t(SpinEditTimeOBD->value()) * MinutesMs;
+  kp->ControlPollPeriod = uint32_t(SpinEditTimeOBD->value()) * MinuteMs;
   for (int r = 0; r < TKP::CountSlots; ++r) {
     const QTableWidgetItem* cell = CountGrid->item(r, 1);
     const QString text = cell ? cell->text().trimmed() : QString();
@@ -369,11 +349,11 @@ void TKPFrame::readInto(TItem& item) {
   kp->ReceiptTime = uint16_t(SpinEditWaitTU->value());
   kp->ArrayChannel = uint8_t(SpinEditArrayN->value());
   kp->AsduAddress = uint8_t(AsduAddr101Edit->value());
-  kp->TimeSyncPeriod = uint32_t(SpinEditTimeSet->value()) * MinutesMs;
-  for (int i = 0; i < 3; ++i) kp->GroupPollPeriods[size_t(i)] = uint32_t(SpinEditTimeGr[size_t(i)]->value()) * MinutesMs;
+  kp->TimeSyncPeriod = uint32_t(SpinEditTimeSet->value()) * MinuteMs;
+  for (int i = 0; i < 3; ++i) kp->GroupPollPeriods[size_t(i)] = uint32_t(SpinEditTimeGr[size_t(i)]->value()) * MinuteMs;
   kp->LinkAddressLength = uint8_t(LenAddrEdit1->value());
   kp->AsduAddressLength = uint8_t(LenAddrEdit2->value());
-  for (int i = 0; i < IecBaseAddresses::Count; ++i) kp->Bases.Words[size_t(i)] = uint16_t(BaseEdits[size_t(i)]->value());
+  BaseEdits->readBases(kp->Bases);
 }
 
 void TKPFrame::AddrEditChange(int value) {
@@ -403,10 +383,6 @@ void TKPFrame::CountGridSetEditText(int row, int column) {
   // The cells show what the station now holds (a bounded count, the counts
   // the group types give).
   showCounts(*kp);
-}
-
-void TKPFrame::HexTSLabelClick() {
-  for (int i = 0; i < IecBaseAddresses::Count; ++i) HexLabels[size_t(i)]->setText(hex4(BaseEdits[size_t(i)]->value()));
 }
 
 void TKPFrame::MenuClick(int tag) {

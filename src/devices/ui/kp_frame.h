@@ -17,6 +17,7 @@ class QMenu;
 class QSpinBox;
 class QTableWidget;
 class QTabWidget;
+class TIecBaseEdits;
 
 class TKPFrame : public TEditorFrame {
   Q_OBJECT
@@ -48,9 +49,7 @@ public:
   std::array<QSpinBox*, 3> SpinEditTimeGr{};
   QSpinBox* LenAddrEdit1 = nullptr;
   QSpinBox* LenAddrEdit2 = nullptr;
-  // Base-address edits and their hexadecimal labels, in the word order of IecBaseAddresses.
-  std::array<QSpinBox*, IecBaseAddresses::Count> BaseEdits{};
-  std::array<QLabel*, IecBaseAddresses::Count> HexLabels{};
+  TIecBaseEdits* BaseEdits = nullptr;
 
   // Whether a key typed into a count cell is taken: digits, Backspace and
   // Enter only; no digit once the cell holds 2000 or more, and nothing in the
@@ -62,7 +61,6 @@ public:
   void AddrEditChange(int value);
   void ProtBoxChange(int index);
   void CountGridSetEditText(int row, int column);
-  void HexTSLabelClick();
   // A type of the group-type popup for every selected cell (tag = type code).
   void MenuClick(int tag);
 

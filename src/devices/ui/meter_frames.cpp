@@ -118,16 +118,10 @@ const PollingPortFrameKind TPortMeterFrame::CE318{"TPortCE318Frame", 68, "Пор
 
 TPortMeterFrame::TPortMeterFrame(QWidget* parent, TPortMeter& port, const PollingPortFrameKind& kind)
     : TPollingPortFrame(parent, port, kind) {
-  auto spin = [this](const char* name, int min, int max) {
-    auto* edit = new TSpinEdit(this);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setRange(min, max);
-    return edit;
-  };
-  PeriodEdit = spin("PeriodEdit", 1, 60);
+  PeriodEdit = MakeSpinEdit(this, "PeriodEdit", 1, 60);
   OwnFields()->addRow(QStringLiteral("Период опроса энергии, мин"), PeriodEdit);
   if (port.HasTcpPort()) {
-    PortTcpEdit = spin("PortTcpEdit", 0, 65535);
+    PortTcpEdit = MakeSpinEdit(this, "PortTcpEdit", 0, 65535);
     OwnFields()->addRow(QStringLiteral("Порт ТСР"), PortTcpEdit);
   }
 }

@@ -26,8 +26,7 @@ void TTAV24Frame::showFrom(TItem& item) {
   showAddress(*m);
   SpinEditWait->ShowStored(m->ReplyTime);
   RepeatEdit->ShowStored(m->Attempts);
-  shownMinutes_ = int(m->ControlPollPeriod / TTAV24::MinutesMs);
-  SpinEditTimeOBD->ShowStored(shownMinutes_);
+  SpinEditTimeOBD->ShowStored(int(m->ControlPollPeriod / TTAV24::MinutesMs));
   TimeTSEdit->ShowStored(m->AntibounceTime);
   TypeOfPort->setItemIndex(m->TSMode);
   showing_ = false;
@@ -38,10 +37,7 @@ void TTAV24Frame::readInto(TItem& item) {
   if (!m) return;
   m->Attempts = uint8_t(RepeatEdit->value());
   m->ReplyTime = uint16_t(SpinEditWait->value());
-  if (SpinEditTimeOBD->value() != shownMinutes_) {
-    shownMinutes_ = SpinEditTimeOBD->value();
-    m->ControlPollPeriod = uint32_t(shownMinutes_) * TTAV24::MinutesMs;
-  }
+  m->ControlPollPeriod = TakeBack(SpinEditTimeOBD, m->ControlPollPeriod, TTAV24::MinutesMs);
   m->AntibounceTime = uint16_t(TimeTSEdit->value());
   if (TypeOfPort->itemIndex() >= 0) m->TSMode = uint8_t(TypeOfPort->itemIndex());
 }
@@ -54,10 +50,7 @@ TSwitchingModuleFrame::TSwitchingModuleFrame(QWidget* parent, TSwitchingModule& 
   addAddressRow(QStringLiteral("Адрес"), 255);
   SpinEditWait = addSpin(QStringLiteral("Время ожидания ответа, мс"), "SpinEditWait", 1, 65500);
   RepeatEdit = addSpin(QStringLiteral("Число попыток обмена"), "RepeatEdit", 2, 99);
-  TimeTUEdit = new TSpinEdit(this);
-  TimeTUEdit->setObjectName(QStringLiteral("TimeTUEdit"));
-  TimeTUEdit->setRange(100, 60000);
-  TimeTUEdit->setSingleStep(100);
+  TimeTUEdit = MakeSpinEdit(this, "TimeTUEdit", 100, 60000, 100);
   addRow(QStringLiteral("Время выдачи ТУ, мс"), TimeTUEdit, &TimeTULabel);
   TimeTULabel->setObjectName(QStringLiteral("TimeTULabel"));
   addProtocolRow();

@@ -21,11 +21,6 @@ public:
   TSpinEdit* SpinEditTimeOBD = nullptr;  // minutes
   TSpinEdit* TimeTSEdit = nullptr;
   TRadioGroup* TypeOfPort = nullptr;
-
-private:
-  // The minutes shown: a stored period that is no whole number of minutes
-  // stays as it is until the user changes the minutes.
-  int shownMinutes_ = -1;
 };
 
 class TSwitchingModuleFrame : public TDeviceFrame {

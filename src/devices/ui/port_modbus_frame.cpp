@@ -10,23 +10,6 @@
 
 namespace {
 
-constexpr uint32_t MinuteMs = 60000;
-
-TSpinEdit* spin(QWidget* parent, const char* name, int min, int max, int step = 1) {
-  auto* edit = new TSpinEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setRange(min, max);
-  edit->setSingleStep(step);
-  return edit;
-}
-
-// A value held in finer units than its edit shows: a mere view of it must
-// not round what is stored, so it is taken back only when it was changed.
-uint32_t takeBack(const TSpinEdit* edit, uint32_t stored, uint32_t unit) {
-  const uint32_t shown = stored / unit;
-  return uint32_t(edit->value()) == shown ? stored : uint32_t(edit->value()) * unit;
-}
-
 }  // namespace
 
 // --- TPortRTUFrame ---------------------------------------------------------------
@@ -35,11 +18,10 @@ const PollingPortFrameKind TPortRTUFrame::Kind{"TPortRTUFrame", 1, "Порт о�
                                                "Количество подключенных устройств = %1", true};
 
 TPortRTUFrame::TPortRTUFrame(QWidget* parent, TPortMODBUS& port) : TPollingPortFrame(parent, port, Kind) {
-  SpinEditWait = spin(this, "SpinEditWait", 100, 2000, 100);
-  SpinEditTimeSet = spin(this, "SpinEditTimeSet", 0, 60000);
+  SpinEditWait = MakeSpinEdit(this, "SpinEditWait", 100, 2000, 100);
+  SpinEditTimeSet = MakeSpinEdit(this, "SpinEditTimeSet", 0, 60000);
   OwnFields()->addRow(QStringLiteral("Время ожидания ответа, мс"), SpinEditWait);
   OwnFields()->addRow(QStringLiteral("Период синхронизации времени, мин"), SpinEditTimeSet);
-  OwnFields()->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
 }
 
 void TPortRTUFrame::showFrom(TItem& item) {
@@ -54,7 +36,7 @@ void TPortRTUFrame::readInto(TItem& item) {
   auto* p = dynamic_cast<TPortMODBUS*>(&item);
   if (!p) return;
   p->ReplyTime = uint16_t(SpinEditWait->value());
-  p->TimeSyncPeriod = takeBack(SpinEditTimeSet, p->TimeSyncPeriod, MinuteMs);
+  p->TimeSyncPeriod = TakeBack(SpinEditTimeSet, p->TimeSyncPeriod, MinuteMs);
 }
 
 // --- TPortRTUTCPFrame ------------------------------------------------------------
@@ -72,18 +54,17 @@ TPortRTUTCPFrame::TPortRTUTCPFrame(QWidget* parent, TPortRTUTCP& port) : TPollin
   CheckBox1->setEnabled(false);
   n->addWidget(CheckBox1);
   OwnFields()->addRow(network);
-  SpinEditAsk = spin(this, "SpinEditAsk", 10, 1000);
-  SpinEditWait = spin(this, "SpinEditWait", 100, 2000, 100);
+  SpinEditAsk = MakeSpinEdit(this, "SpinEditAsk", 10, 1000);
+  SpinEditWait = MakeSpinEdit(this, "SpinEditWait", 100, 2000, 100);
   // 16-bit milliseconds hold at most 65 whole seconds.
-  ConnectEdit = spin(this, "ConnectEdit", 0, TPortRTUTCP::MaxConnectSeconds);
-  ReconnectEdit = spin(this, "ReconnectEdit", 0, TPortRTUTCP::MaxConnectSeconds);
-  SpinEditTimeSet = spin(this, "SpinEditTimeSet", 0, 60000);
+  ConnectEdit = MakeSpinEdit(this, "ConnectEdit", 0, TPortRTUTCP::MaxConnectSeconds);
+  ReconnectEdit = MakeSpinEdit(this, "ReconnectEdit", 0, TPortRTUTCP::MaxConnectSeconds);
+  SpinEditTimeSet = MakeSpinEdit(this, "SpinEditTimeSet", 0, 60000);
   OwnFields()->addRow(QStringLiteral("Период опроса RTU, мс"), SpinEditAsk);
   OwnFields()->addRow(QStringLiteral("Время ожидания ответа, мс"), SpinEditWait);
   OwnFields()->addRow(QStringLiteral("Время ожидания установки соединения, с"), ConnectEdit);
   OwnFields()->addRow(QStringLiteral("Интервал установки соединения, с"), ReconnectEdit);
   OwnFields()->addRow(QStringLiteral("Период синхронизации времени, мин"), SpinEditTimeSet);
-  OwnFields()->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
 }
 
 void TPortRTUTCPFrame::showFrom(TItem& item) {
@@ -102,7 +83,7 @@ void TPortRTUTCPFrame::readInto(TItem& item) {
   if (!p) return;
   p->PollPeriod = uint16_t(SpinEditAsk->value());
   p->ReplyTime = uint16_t(SpinEditWait->value());
-  p->ConnectTime = uint16_t(takeBack(ConnectEdit, p->ConnectTime, 1000));
-  p->ReconnectTime = uint16_t(takeBack(ReconnectEdit, p->ReconnectTime, 1000));
-  p->TimeSyncPeriod = takeBack(SpinEditTimeSet, p->TimeSyncPeriod, MinuteMs);
+  p->ConnectTime = uint16_t(TakeBack(ConnectEdit, p->ConnectTime, 1000));
+  p->ReconnectTime = uint16_t(TakeBack(ReconnectEdit, p->ReconnectTime, 1000));
+  p->TimeSyncPeriod = TakeBack(SpinEditTimeSet, p->TimeSyncPeriod, MinuteMs);
 }

@@ -3,6 +3,7 @@
 #include "devices/device_library.h"
 #include "devices/iec103_library.h"
 #include "devices/port103.h"
+#include "devices/ui/library_type_boxes.h"
 #include "devices/ui/select_param103.h"
 #include "model/context.h"
 #include "platform/codec.h"
@@ -23,13 +24,8 @@
 
 namespace {
 
-constexpr int MinutesMs = 60000;
-
 TSpinEdit* spin(QWidget* parent, const char* name, int min, int max, int digits, int step = 1) {
-  auto* edit = new TSpinEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setRange(min, max);
-  edit->setSingleStep(step);
+  TSpinEdit* edit = MakeSpinEdit(parent, QString::fromLatin1(name), min, max, step);
   // As wide as its digits need, no wider.
   edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) + 40);
   return edit;
@@ -301,24 +297,9 @@ void TRTU103Frame::SaveButtonClick() {
   DeviceLibrary* lib = d ? d->Library() : nullptr;
   if (!lib) return;
   Boxes& boxes = d->ctx().boxes;
-  const QString shown = TypeBox->currentText();
-  if (lib->HasType(shown)) lib->MakeCurrent(shown);
-  QString name = shown;
-  if (boxes.InputString(QStringLiteral("Сохранить настройку блока как :"), name, Boxes::MaxText) != mrOk ||
-      name.isEmpty())
-    return;
-  name = name.left(TItem::MaxName);
-  if (lib->HasType(name)) {
-    if (const QString problem = lib->SaveProblem(name); !problem.isEmpty()) {
-      boxes.ShowError(problem);
-      return;
-    }
-    if (boxes.AskYesNo(QStringLiteral("Блок уже существует.\rПереписать настройку?")) != mrOk) return;
-  } else if (const QString problem = lib->NewTypeMessage(name); !problem.isEmpty()) {
-    boxes.ShowError(problem);
-    return;
-  }
-  if (!self || device() != d || !readBack(*d)) return;
+  const QString name = AskTypeNameToSave(*lib, boxes, TypeBox->currentText(),
+                                         QStringLiteral("Блок уже существует.\rПереписать настройку?"));
+  if (name.isEmpty() || !self || device() != d || !readBack(*d)) return;
   d->Name = name;
   if (TypeBox->findText(name, Qt::MatchFixedString) < 0) TypeBox->addItem(name);
   showing_ = true;
@@ -337,15 +318,7 @@ void TRTU103Frame::DeleteButtonClick() {
   TRTU103* d = device();
   DeviceLibrary* lib = d ? d->Library() : nullptr;
   const QString type = TypeBox->currentText();
-  if (!lib || type.isEmpty() || !lib->HasType(type)) return;
-  Boxes& boxes = d->ctx().boxes;
-  QPointer<TRTU103Frame> self(this);
-  if (boxes.AskYesNo(QStringLiteral("Удалить устройство %1 из списка ?").arg(type)) != mrOk || !self) return;
-  QString error;
-  if (!lib->DeleteType(type, &error)) {
-    if (!error.isEmpty()) boxes.ShowError(error);
-    return;
-  }
+  if (!lib || !AskDeleteType(*lib, d->ctx().boxes, type, this)) return;
   // The device keeps its type; the box shows none, so a read-back keeps it too.
   showing_ = true;
   TypeBox->removeItem(TypeBox->findText(type, Qt::MatchFixedString));
@@ -395,8 +368,8 @@ void TPort103Frame::readInto(TItem& item) {
   auto* p = dynamic_cast<TPort103*>(&item);
   if (!p) return;
   p->ReplyTime = uint16_t(SpinEditWait->value());
-  p->TimeSyncPeriod = uint32_t(SpinEditTimeSet->value()) * MinutesMs;
-  p->GeneralPollPeriod = uint32_t(SpinEditTimeOBD->value()) * MinutesMs;
+  p->TimeSyncPeriod = TakeBack(SpinEditTimeSet, p->TimeSyncPeriod, MinuteMs);
+  p->GeneralPollPeriod = TakeBack(SpinEditTimeOBD, p->GeneralPollPeriod, MinuteMs);
 }
 
 void TPort103Frame::showFrom(TItem& item) {
@@ -404,6 +377,6 @@ void TPort103Frame::showFrom(TItem& item) {
   auto* p = dynamic_cast<TPort103*>(&item);
   if (!p) return;
   SpinEditWait->ShowStored(p->ReplyTime);
-  SpinEditTimeSet->ShowStored(int(p->TimeSyncPeriod / MinutesMs));
-  SpinEditTimeOBD->ShowStored(int(p->GeneralPollPeriod / MinutesMs));
+  SpinEditTimeSet->ShowStored(int(p->TimeSyncPeriod / MinuteMs));
+  SpinEditTimeOBD->ShowStored(int(p->GeneralPollPeriod / MinuteMs));
 }

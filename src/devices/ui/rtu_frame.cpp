@@ -3,6 +3,7 @@
 #include "devices/device_library.h"
 #include "devices/modbus_library.h"
 #include "devices/modbus_pickers.h"
+#include "devices/ui/library_type_boxes.h"
 #include "devices/ui/modbus_pickers_dialogs.h"
 #include "model/context.h"
 #include "model/params.h"
@@ -41,9 +42,7 @@ QLabel* label(QWidget* parent, const QString& text, const char* name = nullptr) 
 }
 
 TSpinEdit* spin(QWidget* parent, const QString& name, int min, int max) {
-  auto* edit = new TSpinEdit(parent);
-  edit->setObjectName(name);
-  edit->setRange(min, max);
+  TSpinEdit* edit = MakeSpinEdit(parent, name, min, max);
   edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QString::number(max)) + 48);
   return edit;
 }
@@ -456,23 +455,9 @@ void TRTUFrame::SaveButtonClick() {
   DeviceLibrary* lib = d ? d->Library() : nullptr;
   if (!lib) return;
   Boxes& boxes = d->ctx().boxes;
-  const QString shown = TypeBox->currentText();
-  // A new type starts as a copy of the file of the type shown.
-  lib->MakeCurrent(shown);
-  QString name = shown;
-  if (boxes.InputString(QStringLiteral("Сохранить настройку блока как :"), name) != mrOk || name.isEmpty()) return;
-  name = cp1251::storable(name, TItem::MaxName);
-  if (lib->HasType(name)) {
-    const QString problem = lib->SaveProblem(name);
-    if (!problem.isEmpty()) {
-      boxes.ShowError(problem);
-      return;
-    }
-    if (boxes.AskYesNo(QStringLiteral("Файл уже существует.\rПереписать настройку?")) != mrOk) return;
-  } else if (const QString problem = lib->NewTypeMessage(name); !problem.isEmpty()) {
-    boxes.ShowError(problem);
-    return;
-  }
+  const QString name = AskTypeNameToSave(*lib, boxes, TypeBox->currentText(),
+                                         QStringLiteral("Файл уже существует.\rПереписать настройку?"));
+  if (name.isEmpty()) return;
   d->ReadFrame();
   const QString before = d->Name;
   d->setName(name);
@@ -489,15 +474,7 @@ void TRTUFrame::SaveButtonClick() {
 void TRTUFrame::DeleteButtonClick() {
   TRTU* d = device();
   DeviceLibrary* lib = d ? d->Library() : nullptr;
-  const QString name = TypeBox->currentText();
-  if (!lib || name.isEmpty() || !lib->HasType(name)) return;
-  Boxes& boxes = d->ctx().boxes;
-  if (boxes.AskYesNo(QStringLiteral("Удалить устройство ") + name + QStringLiteral(" из списка ?")) != mrOk) return;
-  QString error;
-  if (!lib->DeleteType(name, &error)) {
-    if (!error.isEmpty()) boxes.ShowError(error);
-    return;
-  }
+  if (!lib || !AskDeleteType(*lib, d->ctx().boxes, TypeBox->currentText(), this)) return;
   // The device keeps its type name and tables; only the library forgets the type.
   fillTypeBox(d->Name);
 }

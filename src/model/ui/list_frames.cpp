@@ -444,15 +444,6 @@ void TFrameParams::setItemIndex(int row) {
   ListBox->viewport()->update();
 }
 
-void TFrameParams::showRow(int row) {
-  const int top = ListBox->topRow();
-  const int visible = ListBox->visibleRows();
-  if (row < top)
-    ListBox->setTopRow(row);
-  else if (row >= top + visible)
-    ListBox->setTopRow(row - visible + 1);
-}
-
 QRect TFrameParams::rowRect(int row) const {
   return QRect(0, (row - ListBox->topRow()) * TParamListBox::RowHeight, ListBox->viewport()->width(),
                TParamListBox::RowHeight);
@@ -564,7 +555,7 @@ void TFrameParams::BeginEditName() {
 }
 
 void TFrameParams::openNameEdit(int left, int width, const QString& text) {
-  showRow(CurrentRow);
+  ListBox->scrollToRow(CurrentRow);
   const QRect r = rowRect(CurrentRow);
   NameEdit->setGeometry(left, r.top(), std::max(20, width), r.height());
   NameEdit->setText(text);

@@ -198,8 +198,6 @@ protected:
   void setColumns(std::vector<ColumnSpec> columns);
   void refreshLists();
   QRect rowRect(int row) const;
-  // Scrolls the row into view.
-  void showRow(int row);
   // Shows the name edit over CurrentRow (scrolled into view) from `left` on, holding `text`.
   void openNameEdit(int left, int width, const QString& text);
   // Hides the name edit without committing it again.

@@ -57,6 +57,19 @@ QPushButton* DialogButton(QWidget* parent, const char* objectName, const char* c
   return b;
 }
 
+void AddDialogFoot(QDialog* dialog, QBoxLayout* layout, QPushButton*& accept, QPushButton*& cancel, QWidget* lead) {
+  auto* bottom = new QHBoxLayout;
+  accept = DialogButton(dialog, "BitBtn2", "Принять");
+  accept->setDefault(true);
+  accept->setAutoDefault(true);
+  cancel = DialogButton(dialog, "BitBtn1", "Отмена");
+  if (lead) bottom->addWidget(lead);
+  bottom->addStretch();
+  bottom->addWidget(accept);
+  bottom->addWidget(cancel);
+  layout->addLayout(bottom);
+}
+
 // --- the calculator -----------------------------------------------------------
 
 TiCalculatorBoxes TiCalculatorBoxes::Make(QDialog* dialog, QBoxLayout* layout, const QString& caption) {
@@ -152,17 +165,8 @@ TEditorTI::TEditorTI(ModelContext& ctx, IniFile* settings, QWidget* parent)
   GetTemplateButton = calc_.GetTemplateButton;
   GetTemplateButton->setEnabled(ctx_.Storage && ctx_.Storage->TiTemplateStored);
 
-  auto* bottom = new QHBoxLayout;
   GoGroupButton = button(this, "GoGroupButton", "Перейти в настройку групп");
-  BitBtn2 = button(this, "BitBtn2", "Принять");
-  BitBtn2->setDefault(true);
-  BitBtn2->setAutoDefault(true);
-  BitBtn1 = button(this, "BitBtn1", "Отмена");
-  bottom->addWidget(GoGroupButton);
-  bottom->addStretch();
-  bottom->addWidget(BitBtn2);
-  bottom->addWidget(BitBtn1);
-  layout->addLayout(bottom);
+  AddDialogFoot(this, layout, BitBtn2, BitBtn1, GoGroupButton);
 
   GainEdit->installEventFilter(this);
   OffsetEdit->installEventFilter(this);
@@ -311,15 +315,7 @@ TEditorTU::TEditorTU(ModelContext& ctx, QWidget* parent) : QDialog(parent), ctx_
   Label3->setObjectName(QStringLiteral("Label3"));
   layout->addWidget(Label2);
   layout->addWidget(Label3);
-  auto* bottom = new QHBoxLayout;
-  BitBtn2 = button(this, "BitBtn2", "Принять");
-  BitBtn2->setDefault(true);
-  BitBtn2->setAutoDefault(true);
-  BitBtn1 = button(this, "BitBtn1", "Отмена");
-  bottom->addStretch();
-  bottom->addWidget(BitBtn2);
-  bottom->addWidget(BitBtn1);
-  layout->addLayout(bottom);
+  AddDialogFoot(this, layout, BitBtn2, BitBtn1);
   connect(BitBtn2, &QPushButton::clicked, this, [this] { done(1); });
   connect(BitBtn1, &QPushButton::clicked, this, [this] { done(2); });
 }

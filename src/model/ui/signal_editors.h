@@ -23,6 +23,11 @@ void FillPresetCombo(QComboBox* box, const QString& text);
 // A dialog button that Enter does not press unless it is the default one.
 QPushButton* DialogButton(QWidget* parent, const char* objectName, const char* caption);
 
+// The foot of the signal dialogs: `lead` (if any) on the left, then
+// "Принять" (the default button) and "Отмена" on the right.
+void AddDialogFoot(QDialog* dialog, QBoxLayout* layout, QPushButton*& accept, QPushButton*& cancel,
+                   QWidget* lead = nullptr);
+
 // What both ТИ dialogs carry below their values: the multiplier and offset
 // calculator (four boxes with presets and "Установить" in a group box) and
 // the two template buttons.

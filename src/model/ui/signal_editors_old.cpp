@@ -9,7 +9,6 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,19 +19,6 @@
 #include <algorithm>
 
 namespace {
-
-// The buttons at the foot of both dialogs: "Принять" (default) and "Отмена".
-void addFoot(QDialog* d, QVBoxLayout* layout, QPushButton*& accept, QPushButton*& cancel) {
-  auto* bottom = new QHBoxLayout;
-  accept = DialogButton(d, "BitBtn2", "Принять");
-  accept->setDefault(true);
-  accept->setAutoDefault(true);
-  cancel = DialogButton(d, "BitBtn1", "Отмена");
-  bottom->addStretch();
-  bottom->addWidget(accept);
-  bottom->addWidget(cancel);
-  layout->addLayout(bottom);
-}
 
 QLineEdit* numberEdit(QWidget* parent, const char* name) {
   auto* e = new QLineEdit(parent);
@@ -70,7 +56,7 @@ TEditorTS::TEditorTS(ModelContext& ctx, QWidget* parent) : QDialog(parent), ctx_
   gl->addWidget(SingleButton);
   gl->addWidget(PairButton);
   layout->addWidget(group);
-  addFoot(this, layout, BitBtn2, BitBtn1);
+  AddDialogFoot(this, layout, BitBtn2, BitBtn1);
   connect(BitBtn2, &QPushButton::clicked, this, [this] { done(Accepted); });
   connect(BitBtn1, &QPushButton::clicked, this, [this] { done(Cancelled); });
 }
@@ -120,7 +106,7 @@ TEditorTIold::TEditorTIold(ModelContext& ctx, IniFile* settings, QWidget* parent
   SetupButton = calc_.SetupButton;
   SetTemplateButton = calc_.SetTemplateButton;
   GetTemplateButton = calc_.GetTemplateButton;
-  addFoot(this, layout, BitBtn2, BitBtn1);
+  AddDialogFoot(this, layout, BitBtn2, BitBtn1);
 
   for (QWidget* w : numberControls()) {
     if (QLineEdit* e = editOf(w); e && e != w) e->installEventFilter(this);

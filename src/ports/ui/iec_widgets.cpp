@@ -174,12 +174,10 @@ TIecBaseEdits::TIecBaseEdits(QWidget* parent, bool clampOnChange) : QWidget(pare
     const QString suffix = QString::fromLatin1(spec.suffix);
     row.caption = new QLabel(QStringLiteral("Базовый адрес ") + QString::fromUtf8(spec.label), this);
     row.caption->setObjectName(QStringLiteral("LabelBase") + suffix);
-    auto* spinEdit = new TSpinEdit(this);
+    TSpinEdit* spinEdit = MakeSpinEdit(this, QStringLiteral("SpinEdit") + suffix, 0, 65535);
     spinEdit->SetClampTyped(clampOnChange);
     row.edit = spinEdit;
-    row.edit->setObjectName(QStringLiteral("SpinEdit") + suffix);
     row.edit->setProperty("Tag", spec.tag);
-    row.edit->setRange(0, 65535);
     row.hex = new QLabel(this);
     row.hex->setObjectName(QStringLiteral("Hex") + suffix + QStringLiteral("Label"));
     row.hexCaption = new QLabel(QStringLiteral("Hex"), this);

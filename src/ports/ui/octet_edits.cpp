@@ -10,9 +10,7 @@ QHBoxLayout* MakeOctetEdits(QWidget* parent, const QString& prefix) {
   auto* row = new QHBoxLayout;
   for (int k = 4; k >= 1; --k) {
     // Typing 300 gives 255, and a box left empty gives 0.
-    auto* edit = new TSpinEdit(parent);
-    edit->setObjectName(prefix + QString::number(k));
-    edit->setRange(0, 255);
+    TSpinEdit* edit = MakeSpinEdit(parent, prefix + QString::number(k), 0, 255);
     edit->setButtonSymbols(QAbstractSpinBox::NoButtons);
     edit->setAlignment(Qt::AlignRight);
     edit->setMinimumWidth(44);

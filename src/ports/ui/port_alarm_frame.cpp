@@ -60,10 +60,7 @@ TPortAlarmFrame::TPortAlarmFrame(QWidget* parent, TPortAlarm& port, ControllerLi
   top->addWidget(AddrEdit);
   top->addSpacing(24);
   top->addWidget(new QLabel(QStringLiteral("Время выдачи тревоги, с"), this));
-  TimeTUEdit = new TSpinEdit(this);
-  TimeTUEdit->setObjectName(QStringLiteral("TimeTUEdit"));
-  TimeTUEdit->setRange(TPortAlarm::MinAlarmTime, TPortAlarm::MaxAlarmTime);
-  TimeTUEdit->setSingleStep(100);
+  TimeTUEdit = MakeSpinEdit(this, "TimeTUEdit", TPortAlarm::MinAlarmTime, TPortAlarm::MaxAlarmTime, 100);
   top->addWidget(TimeTUEdit);
   top->addStretch();
   layout->addLayout(top);

@@ -3,7 +3,7 @@
 #include "model/ui/addr_picker.h"
 #include "ports/port_gps.h"
 #include "ports/ui/octet_edits.h"
-#include "ports/ui/spin_edit.h"
+#include "shell/ui/spin_helpers.h"
 
 #include <QComboBox>
 #include <QFormLayout>

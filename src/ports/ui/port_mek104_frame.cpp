@@ -4,7 +4,7 @@
 #include "model/context.h"
 #include "ports/port_mek104.h"
 #include "ports/ui/iec_widgets.h"
-#include "ports/ui/spin_edit.h"
+#include "shell/ui/spin_helpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>

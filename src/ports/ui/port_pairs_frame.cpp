@@ -5,7 +5,7 @@
 #include "model/param.h"
 #include "model/ui/addr_picker.h"
 #include "model/ui/list_frames.h"
-#include "ports/ui/spin_edit.h"
+#include "shell/ui/spin_helpers.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "model/params.h"
 #include "ports/port_pu.h"
 #include "ports/ui/iec_widgets.h"
-#include "ports/ui/spin_edit.h"
+#include "shell/ui/spin_helpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>

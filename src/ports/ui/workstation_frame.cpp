@@ -39,9 +39,7 @@ const FileDialogSpec& IniExportDialog() {
 namespace {
 
 TSpinEdit* spin(QWidget* parent, const char* name, int min, int max) {
-  auto* edit = new TSpinEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setRange(min, max);
+  TSpinEdit* edit = MakeSpinEdit(parent, QString::fromLatin1(name), min, max);
   edit->SetClampTyped(false);
   return edit;
 }

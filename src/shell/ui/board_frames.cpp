@@ -31,13 +31,6 @@ QComboBox* listBox(QWidget* parent, const char* name, const QStringList& entries
   return box;
 }
 
-TSpinEdit* spin(QWidget* parent, const char* name, int min, int max) {
-  auto* edit = new TSpinEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setRange(min, max);
-  return edit;
-}
-
 // Selects the entry with this text; a value the list does not offer is added
 // as an entry of its own, so that it is shown and read back unchanged.
 void selectOrAdd(QComboBox* box, const QString& text) {
@@ -87,18 +80,18 @@ TRS232Frame::TRS232Frame(QWidget* parent, TRS232& rs)
   StopBitsBox = listBox(this, "StopBitsBox", {QStringLiteral("1"), QStringLiteral("2")});
   form->addRow(label(QStringLiteral("Стоповых бит"), "StopBitsLabel"), StopBitsBox);
 
-  GapTimeEdit = spin(this, "GapTimeEdit", 2, 255);
+  GapTimeEdit = MakeSpinEdit(this, "GapTimeEdit", 2, 255);
   form->addRow(label(QStringLiteral("Выдержка приёма, мс"), "GapTimeLabel"), GapTimeEdit);
 
-  StartTimeEdit = spin(this, "StartTimeEdit", 0, 99);
+  StartTimeEdit = MakeSpinEdit(this, "StartTimeEdit", 0, 99);
   StartTimeLabel = label(QStringLiteral("Длительность разгона, мс"), "StartTimeLabel");
   form->addRow(StartTimeLabel, StartTimeEdit);
 
-  StopTimeEdit = spin(this, "StopTimeEdit", 0, 99);
+  StopTimeEdit = MakeSpinEdit(this, "StopTimeEdit", 0, 99);
   StopTimeLabel = label(QStringLiteral("Задержка выключения, мс"), "StopTimeLabel");
   form->addRow(StopTimeLabel, StopTimeEdit);
 
-  PortTcpEdit = spin(this, "PortTcpEdit", 0, 65535);
+  PortTcpEdit = MakeSpinEdit(this, "PortTcpEdit", 0, 65535);
   PortTcpLabel = label(QStringLiteral("Порт ТСР"), "PortTcpLabel");
   form->addRow(PortTcpLabel, PortTcpEdit);
 
@@ -219,8 +212,7 @@ TFrameDO::TFrameDO(QWidget* parent, TDO& board) : TEditorFrame(parent, QStringLi
   auto* row = new QHBoxLayout;
   TimeTULabel = new QLabel(QStringLiteral("Время выдачи ТУ, мс"), this);
   TimeTULabel->setObjectName(QStringLiteral("TimeTULabel"));
-  TimeTUEdit = spin(this, "TimeTUEdit", 100, 60000);
-  TimeTUEdit->setSingleStep(100);
+  TimeTUEdit = MakeSpinEdit(this, "TimeTUEdit", 100, 60000, 100);
   row->addWidget(TimeTULabel);
   row->addWidget(TimeTUEdit);
   row->addStretch();

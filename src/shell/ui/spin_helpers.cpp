@@ -8,6 +8,19 @@ bool ClampSpinMax(QString& text, int maximum) {
   return true;
 }
 
+TSpinEdit* MakeSpinEdit(QWidget* parent, const QString& name, int min, int max, int step) {
+  auto* edit = new TSpinEdit(parent);
+  edit->setObjectName(name);
+  edit->setRange(min, max);
+  edit->setSingleStep(step);
+  return edit;
+}
+
+uint32_t TakeBack(const QSpinBox* edit, uint32_t stored, uint32_t unit) {
+  const uint32_t shown = stored / unit;
+  return uint32_t(edit->value()) == shown ? stored : uint32_t(edit->value()) * unit;
+}
+
 bool FixEmptySpin(QString& text, int minimum) {
   if (!text.trimmed().isEmpty()) return false;
   text = QString::number(minimum);

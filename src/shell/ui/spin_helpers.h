@@ -2,6 +2,10 @@
 
 #include <QSpinBox>
 #include <QString>
+#include <cstdint>
+
+// The periods that frames show in minutes are stored in milliseconds.
+inline constexpr uint32_t MinuteMs = 60000;
 
 // A typed number above the maximum becomes the maximum; true when the text changed.
 bool ClampSpinMax(QString& text, int maximum);
@@ -34,3 +38,10 @@ private:
   bool showing_ = false;
   bool clampTyped_ = true;
 };
+
+// A spin edit of this name and range.
+TSpinEdit* MakeSpinEdit(QWidget* parent, const QString& name, int min, int max, int step = 1);
+
+// A value held in finer units than its edit shows: a mere view of it must
+// not round what is stored, so it is taken back only when it was changed.
+uint32_t TakeBack(const QSpinBox* edit, uint32_t stored, uint32_t unit);

@@ -7,6 +7,7 @@
 #include "frames_fixture.h"
 #include "model/ui/addr_picker.h"
 #include "model/ui/editor_frame.h"
+#include "ports/ui/iec_widgets.h"
 #include "shell/ui/treeframe_widget.h"
 #include "support/ui_helpers.h"
 
@@ -83,16 +84,16 @@ TEST_F(DeviceFrames, NewStationShowsItsDefaultsAndStoresTheEditorsRanges) {
   EXPECT_EQ(f->RepeatEdit->value(), 5);
   EXPECT_EQ(f->SpinEditTimeOBD->value(), 10);
   EXPECT_EQ(f->AsduAddr101Edit->maximum(), 255);  // one byte is stored
-  EXPECT_EQ(f->HexLabels[0]->text(), QStringLiteral("2000"));
-  EXPECT_EQ(f->HexLabels[1]->text(), QStringLiteral("C000"));
+  EXPECT_EQ(f->BaseEdits->hexLabel(pkTS)->text(), QStringLiteral("2000"));
+  EXPECT_EQ(f->BaseEdits->hexLabel(pkMTS)->text(), QStringLiteral("C000"));
   EXPECT_TRUE(f->ErrorLabel->isHidden());
   // The stored 0 is below the editor's range: shown and stored as 1.
   EXPECT_EQ(f->SpinEditArrayN->value(), 1);
   for (int slot = 0; slot < TKP::CountSlots; ++slot) EXPECT_EQ(countCell(f, slot), QStringLiteral("0"));
 
   f->SpinEditTimeGr[1]->setValue(3);
-  f->BaseEdits[4]->setValue(0x10);
-  EXPECT_EQ(f->HexLabels[4]->text(), QStringLiteral("0010"));
+  f->BaseEdits->edit(pkTU)->setValue(0x10);
+  EXPECT_EQ(f->BaseEdits->hexLabel(pkTU)->text(), QStringLiteral("0010"));
   frame.SelectNode(root());
   EXPECT_EQ(s->ArrayChannel, 1);
   EXPECT_EQ(s->GroupPollPeriods[1], 180000u);

@@ -371,6 +371,16 @@ TEST_F(Iec103Frames, SavingAndDeletingTypesFromTheFrame) {
   ASSERT_TRUE(written.load());
   EXPECT_EQ(written.keys(QStringLiteral("Устройства")), QStringList{"Новый"});
   EXPECT_EQ(written.keys(QStringLiteral("Таблица ТС")), QStringList{"ТС_1"});
+  // The name is cut as the code page stores it: a look-alike letter the code
+  // page lacks does not pass for the type just saved.
+  boxes.reset();
+  boxes.type(QStringLiteral("Н\u1C82вый"));
+  f->SaveButtonClick();
+  EXPECT_TRUE(boxes.questions().isEmpty());
+  ASSERT_EQ(boxes.errors().size(), 1);
+  EXPECT_TRUE(boxes.errors()[0].startsWith(QStringLiteral("Имя \"Н?вый\" нельзя дать типу устройства")))
+      << boxes.errors()[0].toStdString();
+  EXPECT_EQ(d->Name, QStringLiteral("Новый"));
 
   // Deleting one of two types of a file keeps the file; the last one takes it.
   f->TypeBox->setCurrentIndex(f->TypeBox->findText(QStringLiteral("Сириус-2")));
@@ -467,4 +477,15 @@ TEST_F(Iec103Frames, ThePortFrameEditsItsTimesInMinutes) {
   EXPECT_EQ(port->ReplyTime, 700);
   EXPECT_EQ(port->TimeSyncPeriod, 86400000u);
   EXPECT_EQ(port->GeneralPollPeriod, 3600000000u);
+
+  // Periods of no whole minutes outlive a mere view of the frame.
+  port->TimeSyncPeriod = 90000;
+  port->GeneralPollPeriod = 150000;
+  f = open<TPort103Frame>(port);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->SpinEditTimeSet->value(), 1);
+  EXPECT_EQ(f->SpinEditTimeOBD->value(), 2);
+  click(root()->firstChild()->data());
+  EXPECT_EQ(port->TimeSyncPeriod, 90000u);
+  EXPECT_EQ(port->GeneralPollPeriod, 150000u);
 }
