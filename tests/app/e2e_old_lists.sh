@@ -62,8 +62,5 @@ rows=8
 n=$(wait_for_pixels $((rows * 16 * 15)) 10) || fail "no older ТС frame: $n pixels of its setting cells"
 [ -s "$work/errors" ] && fail "the program reported an error"
 
-xdotool windowfocus --sync "$main"
-xdotool key alt+x
-for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; dismiss_boxes; sleep 0.1; done
-kill -0 $pid 2>/dev/null && fail "Alt+X did not close the program"
+quit_program
 echo "the firmware-1.x configuration shows its ТС list in the older frame ($n setting-cell pixels)"

@@ -42,11 +42,7 @@ name=$(od -An -c -j32 -N16 "$cfg" | tr -d ' \n')
 # The file dialog keeps its history in the test's home, not the user's.
 [ -f "$XDG_CONFIG_HOME/QtProject.conf" ] || fail "no file dialog history in $XDG_CONFIG_HOME"
 
-dismiss_boxes
-xdotool windowfocus --sync "$main"
-xdotool key alt+x
-for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; dismiss_boxes; sleep 0.1; done
-kill -0 $pid 2>/dev/null && fail "Alt+X did not close the program"
+quit_program
 grep -q "DirConf=$work/cfg/" "$work/prog/Velto.ini" || fail "settings not written on close"
 grep -q "Left=" "$work/prog/Velto.ini" || fail "window bounds not written on close"
 echo "saved and checked $cfg; settings written on close"

@@ -164,10 +164,7 @@ why=$(same_records "$work/a0.cfg" "$A") || fail "the configuration read back sav
 [ -s "$work/errors" ] && fail "the program showed error boxes$(errors)"
 
 # --- Alt+X ------------------------------------------------------------------------
-xdotool windowfocus --sync "$main"
-xdotool key alt+x
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; dismiss_boxes; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "Alt+X did not close the program"
+quit_program
 pid=
 
 # The controller writes its store on the way out: still the same file.
@@ -188,9 +185,7 @@ main=$(wait_for 20 window '^Конфигуратор контроллера ВЕ
   fail "the main window did not appear again"
 write_with_login
 wait_for 15 grep -m1 'writing Vel3307.cfg' "$work/sim.log" >/dev/null || fail "F5 did not start the write$(errors)"
-xdotool windowfocus --sync "$main" key alt+x
-for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; dismiss_boxes; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "the program did not exit after Alt+X during the write$(errors)"
+quit_program 30 "the program did not exit after Alt+X during the write"
 pid=
 grep -q 'stored Vel3307.cfg' "$work/sim.log" || fail "Alt+X cut the write short$(errors)"
 [ -s "$work/errors" ] && fail "Alt+X during the write showed error boxes$(errors)"
