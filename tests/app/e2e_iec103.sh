@@ -86,9 +86,11 @@ wait_for 10 gone '^Выбор сетевых адресов добавляемы
 
 # --- the device's ТС table: the type's two rows, then one typed ----------------
 # The port is selected and expanded: its link-status list, then the device.
+# The program takes the keys and clicks in order and shows a node's frame
+# while it handles the key that selects the node, so the click below lands
+# in the device's frame.
 xdotool mousemove --window "$main" 60 $((HEIGHT - 40)) click 1
 xdotool key Down Down
-sleep 0.5
 # Row 1, column 1 of the table on the first tab; Down twice is the empty row 3.
 xdotool mousemove --window "$main" 366 285 click 1
 xdotool key Down Down
@@ -97,13 +99,9 @@ xdotool key Right
 xdotool type --delay 30 "3"
 xdotool key Up
 
-xdotool key F2
-dialog=$(wait_for 10 window '^Сохранить как$') || fail "F2 did not ask for a file name"
-xdotool windowfocus --sync "$dialog"
-sleep 0.3
-xdotool type --delay 20 "iec103"
-xdotool key Return
 cfg=$work/cfg/iec103.cfg
+xdotool key F2
+file_dialog 'Сохранить как' iec103 "$cfg" || fail "F2 did not ask for a file name"
 wait_for 10 find "$cfg" -size +0 >/dev/null || fail "no file $cfg$( [ -s "$work/errors" ] && echo ' (the program showed an error box)')"
 dismiss_boxes  # the save warns that the port runs on no board
 

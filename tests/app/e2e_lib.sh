@@ -171,6 +171,30 @@ same_records() {  # <a> <b>
 }
 
 # --- steps of the scripts; $main is the main window --------------------------
+# The file dialog of the title that a key or click has just asked for takes
+# the name and Return. Should it not take them, they are typed again (the
+# name over what the name field holds) while the dialog stays and the new
+# file expected is not there: no wait of a fixed length decides when the
+# dialog is ready. Returns 1 when no such dialog shows.
+file_dialog() {  # <title> <name> [new file expected]
+  local title="^$1\$" name=$2 file=${3:-} dialog try
+  dialog=$(wait_for 10 window "$title") || return 1
+  for try in 1 2 3; do
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || return 0  # closed meanwhile
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$name"
+    xdotool key Return
+    for _ in $(seq 50); do
+      window "$title" >/dev/null 2>&1 || return 0
+      if [ -n "$file" ] && [ -s "$file" ]; then return 0; fi
+      dismiss_boxes
+      sleep 0.1
+    done
+    echo "note: the dialog \"$1\" is still open after the name $name was typed (try $try)" >&2
+  done
+  fail "the dialog \"$1\" did not take the name $name$(errors)"
+}
+
 main_window() {
   main=$(wait_for 20 window '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.1$') ||
     fail "the main window did not appear"
@@ -190,20 +214,14 @@ reopen_and_resave() {  # [--new] [--then <command>] <cfg> [what, for the message
       *) break ;;
     esac
   done
-  local cfg=$1 what=${2:+$2: } before inode dialog why
+  local cfg=$1 what=${2:+$2: } before inode why
   before=$work/before-reopen.cfg
   cp "$cfg" "$before"
   inode=$(stat -c %i "$cfg")
   xdotool windowfocus --sync "$main"
   if [ -n "$new" ]; then xdotool key F4; fi
   xdotool key F3
-  dialog=$(wait_for 10 window '^Открыть$') || fail "${what}F3 did not ask for a file"
-  xdotool windowfocus --sync "$dialog"
-  sleep 0.3  # the name field takes the keys once the dialog has settled
-  xdotool type --delay 10 "$cfg"
-  xdotool key Return
-  for _ in $(seq 100); do window '^Открыть$' >/dev/null || break; dismiss_boxes; sleep 0.1; done
-  window '^Открыть$' >/dev/null && fail "${what}the file dialog did not close"
+  file_dialog 'Открыть' "$cfg" || fail "${what}F3 did not ask for a file"
   if [ -n "$then" ]; then $then; fi
   # A key that reached the window while the dialog was still going is
   # pressed again; a second save of the same file changes nothing.

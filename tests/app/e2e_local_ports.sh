@@ -70,10 +70,7 @@ set_address 6 "time synchronisation"
 cfg=$work/cfg/local.cfg
 xdotool windowfocus --sync "$main"
 xdotool key F2
-dialog=$(wait_for 10 xdotool search --onlyvisible --name '^Сохранить как$') || fail "F2 did not ask for a file name"
-xdotool windowfocus --sync "$dialog"
-xdotool type --delay 20 "local"
-xdotool key Return
+file_dialog 'Сохранить как' local "$cfg" || fail "F2 did not ask for a file name"
 wait_for 10 find "$cfg" -size +0 >/dev/null || fail "no file $cfg"
 dismiss_boxes
 [ ! -s "$work/errors" ] || fail "the program reported an error while saving"

@@ -81,13 +81,9 @@ run_round() {  # <name> <port tag> <expected record> <port menu keys> [<keys on 
     fi
   done
 
-  xdotool key F2
-  dialog=$(wait_for 10 window '^Сохранить как$') || fail "$name: F2 did not ask for a file name"
-  xdotool windowfocus --sync "$dialog"
-  sleep 0.3
-  xdotool type --delay 20 "$name"
-  xdotool key Return
   cfg=$work/cfg/$name.cfg
+  xdotool key F2
+  file_dialog 'Сохранить как' "$name" "$cfg" || fail "$name: F2 did not ask for a file name"
   wait_for 10 find "$cfg" -size +0 >/dev/null || fail "$name: no file $cfg"
   dismiss_boxes  # the save warns that the port runs on no board
   found=$(port_record "$cfg" "$tag")

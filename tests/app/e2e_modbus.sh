@@ -105,13 +105,9 @@ xdotool mousemove --window "$picker" 390 20 click 1
 wait_for 10 gone '^Выбор сетевых адресов добавляемых устройств$' >/dev/null || fail "the address picker did not close"
 
 xdotool windowfocus --sync "$main"
-xdotool key F2
-dialog=$(wait_for 10 window '^Сохранить как$') || fail "F2 did not ask for a file name$(errors)"
-xdotool windowfocus --sync "$dialog"
-sleep 0.3
-xdotool type --delay 20 "mb"
-xdotool key Return
 cfg=$work/cfg/mb.cfg
+xdotool key F2
+file_dialog 'Сохранить как' mb "$cfg" || fail "F2 did not ask for a file name$(errors)"
 wait_for 10 find "$cfg" -size +0 >/dev/null || fail "no file $cfg"
 dismiss_boxes  # the save warns that the port runs on no board
 

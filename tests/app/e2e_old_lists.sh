@@ -39,15 +39,7 @@ before=$(setting_cell_pixels)
 [ "$before" = 0 ] || fail "$before pixels of the setting cell's colour before any list is shown"
 
 xdotool key F3
-dialog=$(wait_for 10 xdotool search --onlyvisible --name '^Открыть$') || fail "F3 did not ask for a file"
-xdotool windowfocus --sync "$dialog"
-sleep 0.3
-xdotool type --delay 20 "pm.cfg"
-xdotool key Return
-for _ in $(seq 100); do
-  xdotool search --onlyvisible --name '^Открыть$' >/dev/null 2>&1 || break
-  sleep 0.1
-done
+file_dialog 'Открыть' pm.cfg || fail "F3 did not ask for a file"
 [ -s "$work/errors" ] && fail "opening the configuration was refused"
 
 # Into the tree (its empty part at the bottom), then to the board's ТС list:

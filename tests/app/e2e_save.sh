@@ -13,14 +13,9 @@ start_display
 start_program
 
 main_window
-xdotool key F2
-dialog=$(wait_for 10 xdotool search --onlyvisible --name '^Сохранить как$') || fail "F2 did not ask for a file name"
-xdotool windowfocus --sync "$dialog"
-sleep 0.3
-xdotool type --delay 20 "new"
-xdotool key Return
-
 cfg=$work/cfg/new.cfg
+xdotool key F2
+file_dialog 'Сохранить как' new "$cfg" || fail "F2 did not ask for a file name"
 # Written through a temporary file and a rename: once there, it is whole.
 wait_for 10 find "$cfg" -size +0 >/dev/null || fail "no file $cfg"
 

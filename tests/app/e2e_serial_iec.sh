@@ -72,16 +72,6 @@ set_address() {  # <address>
   wait_for 5 no_popup >/dev/null || fail "the address picker stayed open"
 }
 
-save_as() {  # <name typed>
-  xdotool windowfocus --sync "$main"
-  xdotool key F2
-  dialog=$(wait_for 10 window '^Сохранить как$') || fail "F2 did not ask for a file name$(errors)"
-  xdotool windowfocus --sync "$dialog"
-  sleep 0.3
-  xdotool type --delay 20 "$1"
-  xdotool key Return
-}
-
 set_firmware
 add_port 1 "the control-point port"
 place_and_board "Shchit PU"
@@ -90,7 +80,9 @@ place_and_board "Shchit 104"
 set_address 3
 
 cfg=$work/cfg/serial.cfg
-save_as serial
+xdotool windowfocus --sync "$main"
+xdotool key F2
+file_dialog 'Сохранить как' serial "$cfg" || fail "F2 did not ask for a file name$(errors)"
 wait_for 10 find "$cfg" -size +0 >/dev/null || fail "no file $cfg$(errors)"
 dismiss_boxes
 [ ! -s "$work/errors" ] || fail "the program reported an error while saving$(errors)"

@@ -99,14 +99,16 @@ write_with_login() {
   xdotool windowfocus --sync "$question"
   xdotool key Return  # "Да"
   form=$(wait_for 10 window '^Идентификация пользователя$') || fail "F5 did not ask for the login$(errors)"
+  # The program takes the focus change before the keys that follow it: the
+  # form is active then and its login edit, which holds "admin", has the
+  # focus. Replace it, then the password.
   xdotool windowfocus --sync "$form"
-  sleep 0.2
-  # The login edit has the focus and holds "admin": replace it, then the password.
   xdotool key ctrl+a
   xdotool type --delay 10 "$Login"
   xdotool key Tab
   xdotool type --delay 10 "$Password"
   xdotool key Return
+  wait_for 10 gone '^Идентификация пользователя$' >/dev/null || fail "the login form stayed open after Return$(errors)"
 }
 
 main=$(wait_for 20 window '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.2$') ||
@@ -114,13 +116,9 @@ main=$(wait_for 20 window '^Конфигуратор контроллера ВЕ
 
 # --- F2: the new configuration as A -------------------------------------------
 xdotool windowfocus --sync "$main"
-xdotool key F2
-dialog=$(wait_for 10 window '^Сохранить как$') || fail "F2 did not ask for a file name"
-xdotool windowfocus --sync "$dialog"
-sleep 0.3
-xdotool type --delay 20 "a"
-xdotool key Return
 A=$work/cfg/a.cfg
+xdotool key F2
+file_dialog 'Сохранить как' a "$A" || fail "F2 did not ask for a file name"
 # Written through a temporary file and a rename: once there, it is whole.
 wait_for 10 find "$A" -size +0 >/dev/null || fail "F2 wrote no $A$(errors)"
 cp "$A" "$work/a0.cfg"

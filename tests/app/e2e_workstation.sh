@@ -44,13 +44,9 @@ done
 
 # --- F2 saves, F4 and F3 reopen, F2 saves the same records ------------------------
 xdotool windowfocus --sync "$main"
-xdotool key F2
-dialog=$(wait_for 10 window '^Сохранить как$') || fail "F2 did not ask for a file name$(errors)"
-xdotool windowfocus --sync "$dialog"
-sleep 0.3
-xdotool type --delay 20 "ws"
-xdotool key Return
 cfg=$work/cfg/ws.cfg
+xdotool key F2
+file_dialog 'Сохранить как' ws "$cfg" || fail "F2 did not ask for a file name$(errors)"
 # Written through a temporary file and a rename: once there, it is whole.
 wait_for 10 find "$cfg" -size +0 >/dev/null || fail "no file $cfg$(errors)"
 # A workstation's record group: marker F1 FF, tag 202.
@@ -63,11 +59,7 @@ reopen_and_resave --new "$cfg"
 export_by_button() {  # <y of the button in the window> <name typed> <file expected>
   select_row 4
   xdotool mousemove --window "$main" 400 "$1" click 1
-  dialog=$(wait_for 10 window '^Сохранить как$') || fail "the export button at y=$1 opened no dialog$(errors)"
-  xdotool windowfocus --sync "$dialog"
-  sleep 0.3
-  xdotool type --delay 20 "$2"
-  xdotool key Return
+  file_dialog 'Сохранить как' "$2" "$3" || fail "the export button at y=$1 opened no dialog$(errors)"
   wait_for 10 find "$3" >/dev/null || fail "no export $3$(errors)"
 }
 export_by_button 222 ws "$work/prog/ws.xml"
