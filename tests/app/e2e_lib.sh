@@ -34,7 +34,11 @@ start_display() {
   : >"$work/xauth"
   # The server takes every cookie of its file, whatever display it names.
   xauth -q -f "$work/xauth-server" add :0 MIT-MAGIC-COOKIE-1 "$cookie"
-  Xvfb -displayfd 8 -screen 0 1280x1024x24 -nolisten tcp -auth "$work/xauth-server" \
+  : >"$work/display"
+  # -noreset: a server that resets once its last client has gone refuses
+  # the clients that come meanwhile (the program after the checks below, or
+  # started anew after Alt+X).
+  Xvfb -displayfd 8 -noreset -screen 0 1280x1024x24 -nolisten tcp -auth "$work/xauth-server" \
     8>"$work/display" 9<&- >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   cleanups+=('kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null')
