@@ -5,11 +5,11 @@
 #include "devices/ui/select_param103.h"
 #include "devices/ui/table_frame.h"
 #include "iec103_fixture.h"
-#include "frames_fixture.h"
 #include "model/ui/editor_frame.h"
 #include "platform/inifile.h"
 #include "shell/ui/spin_helpers.h"
 #include "shell/ui/treeframe_widget.h"
+#include "support/frames_fixture.h"
 #include "support/ui_helpers.h"
 
 #include <QComboBox>
@@ -205,6 +205,7 @@ namespace {
 
 class Iec103Frames : public FramesOn<Iec103Test> {
 protected:
+  Iec103Frames() { RegisterDeviceFrames(frames); }
   // A click in the tree: the user moves the selection.
   void click(TItem* item) {
     frame.selectionModel()->setCurrentIndex(ctx.tree.indexOf(item->Node), QItemSelectionModel::ClearAndSelect);
