@@ -58,14 +58,15 @@ protected:
     f.Renumber();
     f.resize(500, 400);
     f.show();
-    f.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
     f.Grid->setFocus();
     files.ProgramFolder = dir.path() + QLatin1Char('/');
     files.Today = [] { return QDate(2024, 5, 17); };
   }
-  // Keys go where the focus is: the grid or its cell editor.
-  QWidget* focused() const { return QApplication::focusWidget() ? QApplication::focusWidget() : f.Grid; }
+  // Keys go to the open cell editor, else to the grid, whichever window is active.
+  QWidget* focused() const {
+    QWidget* editor = f.Grid->indexWidget(f.Grid->currentIndex());
+    return editor && editor->isVisible() ? editor : f.Grid;
+  }
   void keys(const QString& text) {
     for (QChar c : text) QTest::keyClicks(focused(), QString(c));
   }
