@@ -2,9 +2,9 @@
 # The real program under a virtual X display adds the four local ports from
 # the processor's port menu (automation, two-position ТС, two-channel ТУ,
 # time synchronisation), gives each an address of its own in the address
-# picker and the ТС-2 and ТУ-2 ports records. F2 saves the configuration, F4
-# and F3 open it again into a new one, F2 saves it once more: both files must
-# hold the four port groups with the same records.
+# picker and the ТС-2 and ТУ-2 ports records. F2 saves the configuration,
+# which must hold the four port groups; F4 and F3 open it again into a new
+# one, and F2 saves it once more with the same records.
 #   e2e_local_ports.sh <path of the velto binary>
 set -euo pipefail
 
