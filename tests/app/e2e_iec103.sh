@@ -19,10 +19,6 @@ mkdir -p "$work/prog/IEC_103"
 cp "$fixture"/*.ini "$work/prog/IEC_103/"
 start_display
 start_program
-# Popups (menus, the type list) are the program's windows besides the main one and the picker.
-picker=none
-popup() { xdotool search --onlyvisible --classname '^velto$' | grep -vx -e "$main" -e "$picker"; }
-gone() { "$@" >/dev/null 2>&1 || echo gone; }
 
 bytes() { od -An -tu1 -j"$2" -N"$3" "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 
@@ -73,34 +69,28 @@ eval "$(xdotool getwindowgeometry --shell "$main")"
 # --- the port: the sixth entry the default model enables in the processor's menu
 # A click into the tree's empty part gives it the focus and keeps the selection.
 xdotool mousemove --window "$main" 60 $((HEIGHT - 40)) click 1
-menu=
-for _ in $(seq 20); do
-  xdotool key Home Down Menu
-  if menu=$(wait_for 1 popup); then break; fi
-done
-[ -n "$menu" ] || fail "the menu key opened no menu on the processor"
-xdotool key Down Down Down Down Down Down Return
-wait_for 10 gone popup >/dev/null || fail "the port menu did not close"
+processor_menu Down Down Down Down Down Down
 
 # --- a device: Enter on the selected port is "Добавить устройство" ------------
 xdotool key Return
 picker=$(wait_for 10 window '^Выбор сетевых адресов добавляемых устройств$') || fail "Enter on the port opened no address picker"
 # The type box lies at 110, 8 (230 x 24); its list is sorted, REL1 first.
 xdotool mousemove --window "$picker" 225 20 click 1
-wait_for 5 popup >/dev/null || fail "the picker's type list did not open"
+wait_for 5 popup "$picker" >/dev/null || fail "the picker's type list did not open"
 xdotool key Home Return
-wait_for 5 gone popup >/dev/null || fail "the picker's type list did not close"
+wait_for 5 no_popup "$picker" >/dev/null || fail "the picker's type list did not close"
 # Address 5: the fifth panel of the first row, 30 x 26 at 140, 40.
 xdotool mousemove --window "$picker" 155 53 click 1
 xdotool key Return
-wait_for 10 gone window '^Выбор сетевых адресов добавляемых устройств$' >/dev/null || fail "the address picker did not close"
-picker=none
+wait_for 10 gone '^Выбор сетевых адресов добавляемых устройств$' >/dev/null || fail "the address picker did not close"
 
 # --- the device's ТС table: the type's two rows, then one typed ----------------
 # The port is selected and expanded: its link-status list, then the device.
+# The program takes the keys and clicks in order and shows a node's frame
+# while it handles the key that selects the node, so the click below lands
+# in the device's frame.
 xdotool mousemove --window "$main" 60 $((HEIGHT - 40)) click 1
 xdotool key Down Down
-sleep 0.5
 # Row 1, column 1 of the table on the first tab; Down twice is the empty row 3.
 xdotool mousemove --window "$main" 366 285 click 1
 xdotool key Down Down
@@ -109,13 +99,9 @@ xdotool key Right
 xdotool type --delay 30 "3"
 xdotool key Up
 
-xdotool key F2
-dialog=$(wait_for 10 window '^Сохранить как$') || fail "F2 did not ask for a file name"
-xdotool windowfocus --sync "$dialog"
-sleep 0.3
-xdotool type --delay 20 "iec103"
-xdotool key Return
 cfg=$work/cfg/iec103.cfg
+xdotool key F2
+file_dialog 'Сохранить как' iec103 "$cfg" || fail "F2 did not ask for a file name"
 wait_for 10 find "$cfg" -size +0 >/dev/null || fail "no file $cfg$( [ -s "$work/errors" ] && echo ' (the program showed an error box)')"
 dismiss_boxes  # the save warns that the port runs on no board
 

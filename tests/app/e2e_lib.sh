@@ -34,7 +34,11 @@ start_display() {
   : >"$work/xauth"
   # The server takes every cookie of its file, whatever display it names.
   xauth -q -f "$work/xauth-server" add :0 MIT-MAGIC-COOKIE-1 "$cookie"
-  Xvfb -displayfd 8 -screen 0 1280x1024x24 -nolisten tcp -auth "$work/xauth-server" \
+  : >"$work/display"
+  # -noreset: a server that resets once its last client has gone refuses
+  # the clients that come meanwhile (the program after the checks below, or
+  # started anew after Alt+X).
+  Xvfb -displayfd 8 -noreset -screen 0 1280x1024x24 -nolisten tcp -auth "$work/xauth-server" \
     8>"$work/display" 9<&- >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   cleanups+=('kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null')
@@ -128,11 +132,15 @@ wait_gone() {
 }
 
 # --- windows of the program ($pid) and the records of its files ---------------
-# A popup menu is one more visible window of the program (its title is not
-# in WM_NAME, so it is counted, not searched for by name).
-windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
-menu_open() { [ "$(windows)" -gt 1 ] && echo open; }
-menu_gone() { [ "$(windows)" -le 1 ] && echo gone; }
+# A popup (a menu, a picker, a list) is a visible window of the program
+# besides the main window and the dialogs given by id (its title is not in
+# WM_NAME, so it is not searched for by name); popup prints its id.
+popup() {  # [dialog ids...]
+  local w skip=(-e "$main")
+  for w; do skip+=(-e "$w"); done
+  xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "${skip[@]}"
+}
+no_popup() { popup "$@" >/dev/null 2>&1 || echo gone; }
 
 # The tree has the focus: Home Down selects the processor and the menu key
 # opens its menu (again until the window takes keys). Given keys then pick an
@@ -141,18 +149,20 @@ processor_menu() {  # [keys...]
   local menu=
   for _ in $(seq 20); do
     xdotool key Home Down Menu
-    if menu=$(wait_for 1 menu_open); then break; fi
+    if menu=$(wait_for 1 popup); then break; fi
   done
   [ -n "$menu" ] || fail "the menu key opened no menu on the processor"
   [ $# -gt 0 ] || return 0
   xdotool key "$@" Return
-  wait_for 10 menu_gone >/dev/null || fail "the port menu did not close"
+  wait_for 10 no_popup >/dev/null || fail "the port menu did not close"
 }
 
 # Little-endian numbers of a file at an offset.
 u8() { od -An -tu1 -j"$2" -N1 "$1" | tr -d ' '; }
 u16() { od -An -tu2 -j"$2" -N2 "$1" | tr -d ' '; }
 u32() { od -An -tu4 -j"$2" -N4 "$1" | tr -d ' '; }
+# The records behind the 128-byte header, without the checksum, as hex.
+records() { local n; n=$(stat -c %s "$1"); tail -c +129 "$1" | head -c $((n - 130)) | od -An -v -tx1 | tr -s ' \n' ' '; }
 
 # Two saved configurations hold the same records: all but the header's name,
 # date and time, and the checksum; otherwise says where they differ.
@@ -165,29 +175,58 @@ same_records() {  # <a> <b>
 }
 
 # --- steps of the scripts; $main is the main window --------------------------
+# The file dialog of the title that a key or click has just asked for takes
+# the name and Return. Should it not take them, they are typed again (the
+# name over what the name field holds) while the dialog stays and the new
+# file expected is not there: no wait of a fixed length decides when the
+# dialog is ready. Returns 1 when no such dialog shows.
+file_dialog() {  # <title> <name> [new file expected]
+  local title="^$1\$" name=$2 file=${3:-} dialog try
+  dialog=$(wait_for 10 window "$title") || return 1
+  for try in 1 2 3; do
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || return 0  # closed meanwhile
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$name"
+    xdotool key Return
+    for _ in $(seq 50); do
+      window "$title" >/dev/null 2>&1 || return 0
+      if [ -n "$file" ] && [ -s "$file" ]; then return 0; fi
+      dismiss_boxes
+      sleep 0.1
+    done
+    echo "note: the dialog \"$1\" is still open after the name $name was typed (try $try)" >&2
+  done
+  fail "the dialog \"$1\" did not take the name $name$(errors)"
+}
+
 main_window() {
   main=$(wait_for 20 window '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.1$') ||
     fail "the main window did not appear"
   xdotool windowfocus --sync "$main"
 }
 
-# F3 opens the saved configuration again and F2 saves it over itself: the
-# file is written anew (a save replaces it through a rename, so the name gets
-# a new inode) with the same records as before.
-reopen_and_resave() {  # <cfg> [what, for the messages]
-  local cfg=$1 what=${2:+$2: } before inode dialog why
+# F3 opens the saved configuration again (into a new one, after F4, with
+# --new; --then runs a command once it is open) and F2 saves it over itself:
+# the file is written anew (a save replaces it through a rename, so the name
+# gets a new inode) with the same records as before.
+reopen_and_resave() {  # [--new] [--then <command>] <cfg> [what, for the messages]
+  local new= then=
+  while :; do
+    case $1 in
+      --new) new=1; shift ;;
+      --then) then=$2; shift 2 ;;
+      *) break ;;
+    esac
+  done
+  local cfg=$1 what=${2:+$2: } before inode why
   before=$work/before-reopen.cfg
   cp "$cfg" "$before"
   inode=$(stat -c %i "$cfg")
   xdotool windowfocus --sync "$main"
+  if [ -n "$new" ]; then xdotool key F4; fi
   xdotool key F3
-  dialog=$(wait_for 10 window '^Открыть$') || fail "${what}F3 did not ask for a file"
-  xdotool windowfocus --sync "$dialog"
-  sleep 0.3  # the name field takes the keys once the dialog has settled
-  xdotool type --delay 10 "$cfg"
-  xdotool key Return
-  for _ in $(seq 100); do window '^Открыть$' >/dev/null || break; dismiss_boxes; sleep 0.1; done
-  window '^Открыть$' >/dev/null && fail "${what}the file dialog did not close"
+  file_dialog 'Открыть' "$cfg" || fail "${what}F3 did not ask for a file"
+  if [ -n "$then" ]; then $then; fi
   # A key that reached the window while the dialog was still going is
   # pressed again; a second save of the same file changes nothing.
   for _ in 1 2 3; do
@@ -202,12 +241,13 @@ reopen_and_resave() {  # <cfg> [what, for the messages]
   dismiss_boxes
 }
 
-# Alt+X closes the program.
-quit_program() {
+# Alt+X closes the program within the seconds given (10 unless given).
+quit_program() {  # [seconds] [message if it does not]
+  local tenths=$((${1:-10} * 10))
   dismiss_boxes
   xdotool windowfocus --sync "$main"
   xdotool key alt+x
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; dismiss_boxes; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "Alt+X did not close the program"
+  for _ in $(seq "$tenths"); do kill -0 "$pid" 2>/dev/null || break; dismiss_boxes; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "${2:-Alt+X did not close the program}$(errors)"
   return 0
 }

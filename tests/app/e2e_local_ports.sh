@@ -2,9 +2,9 @@
 # The real program under a virtual X display adds the four local ports from
 # the processor's port menu (automation, two-position ТС, two-channel ТУ,
 # time synchronisation), gives each an address of its own in the address
-# picker and the ТС-2 and ТУ-2 ports records. F2 saves the configuration, F4
-# and F3 open it again into a new one, F2 saves it once more: both files must
-# hold the four port groups with the same records.
+# picker and the ТС-2 and ТУ-2 ports records. F2 saves the configuration,
+# which must hold the four port groups; F4 and F3 open it again into a new
+# one, and F2 saves it once more with the same records.
 #   e2e_local_ports.sh <path of the velto binary>
 set -euo pipefail
 
@@ -15,9 +15,6 @@ start_scratch
 prepare_program "$(readlink -f "$1")" '[Form]\r\nTop=0\r\nLeft=0\r\nHeight=900\r\nWidth=1200\r\n'
 start_display
 start_program
-
-# Popups (the port menu, the address picker) are the program's other windows.
-popup() { xdotool search --onlyvisible --classname '^velto$' | grep -vx "$main"; }
 
 main_window
 eval "$(xdotool getwindowgeometry --shell "$main")"
@@ -73,16 +70,11 @@ set_address 6 "time synchronisation"
 cfg=$work/cfg/local.cfg
 xdotool windowfocus --sync "$main"
 xdotool key F2
-dialog=$(wait_for 10 xdotool search --onlyvisible --name '^Сохранить как$') || fail "F2 did not ask for a file name"
-xdotool windowfocus --sync "$dialog"
-xdotool type --delay 20 "local"
-xdotool key Return
+file_dialog 'Сохранить как' local "$cfg" || fail "F2 did not ask for a file name"
 wait_for 10 find "$cfg" -size +0 >/dev/null || fail "no file $cfg"
 dismiss_boxes
 [ ! -s "$work/errors" ] || fail "the program reported an error while saving"
 
-# The records behind the 128-byte header, without the checksum, as hex.
-records() { local n; n=$(stat -c %s "$1"); tail -c +129 "$1" | head -c $((n - 130)) | od -An -v -tx1 | tr -s ' \n' ' '; }
 # Group headers of a tag: "f1 ff <tag, little-endian>".
 groups() { records "$1" | grep -o "f1 ff $2 00" | wc -l; }
 # A port's number: field 1 right behind the group's version field.
@@ -96,29 +88,9 @@ for check in "75 1 03" "84 1 04" "85 1 05" "78 1 06" "e6 3 -" "e7 2 -"; do
   [ "$3" = - ] || [ "$(number "$cfg" "$1")" = "$3" ] || fail "port of tag 0x$1 has number '$(number "$cfg" "$1")', $3 wanted"
 done
 
-# A new configuration, the copy opened into it, and saved again over the copy.
-copy=$work/cfg/copy.cfg
-cp "$cfg" "$copy"
-inode=$(stat -c %i "$copy")
-xdotool windowfocus --sync "$main"
-xdotool key F4 F3
-dialog=$(wait_for 10 xdotool search --onlyvisible --name '^Открыть$') || fail "F3 did not ask for a file"
-xdotool windowfocus --sync "$dialog"
-xdotool type --delay 20 "$copy"
-xdotool key Return
-wait_gone 10 xdotool search --onlyvisible --name '^Открыть$' || fail "the open dialog stayed open"
-xdotool windowfocus --sync "$main"
-xdotool key F2
-# A save replaces the file through a rename: a new inode says it is whole.
-wait_for 10 bash -c '[ "$(stat -c %i "$1")" != "$2" ] && echo saved' _ "$copy" "$inode" >/dev/null ||
-  fail "F2 did not save the opened configuration"
-dismiss_boxes
+# A new configuration, the file opened into it, and saved again over itself.
+reopen_and_resave --new "$cfg"
 [ ! -s "$work/errors" ] || fail "the program reported an error while opening or saving"
-[ "$(records "$copy")" = "$(records "$cfg")" ] || fail "the opened configuration saves other records"
 
-dismiss_boxes
-xdotool windowfocus --sync "$main"
-xdotool key alt+x
-for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; dismiss_boxes; sleep 0.1; done
-kill -0 $pid 2>/dev/null && fail "Alt+X did not close the program"
+quit_program
 echo "four local ports added, saved, opened and saved again with the same records"

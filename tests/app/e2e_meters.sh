@@ -26,15 +26,6 @@ fail() {
 
 start_program
 
-# A popup menu is one more visible window of the program.
-windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
-menu_open() { [ "$(windows)" -gt 1 ] && echo open; }
-menu_gone() { [ "$(windows)" -le 1 ] && echo gone; }
-
-u16() { od -An -tu2 -j"$2" -N2 "$1" | tr -d ' '; }
-u32() { od -An -tu4 -j"$2" -N4 "$1" | tr -d ' '; }
-u8() { od -An -tu1 -j"$2" -N1 "$1" | tr -d ' '; }
-
 # "<device count field> <link entries> <tags of the nested groups but the
 # list's>" of the first top-level group of a tag, or nothing without one.
 port_record() {  # <file> <tag>
@@ -65,7 +56,6 @@ port_record() {  # <file> <tag>
     p=$((p + len))
   done
 }
-# The records behind the 128-byte header, without the checksum.
 
 main_window
 
@@ -78,26 +68,22 @@ run_round() {  # <name> <port tag> <expected record> <port menu keys> [<keys on 
   xdotool key F4
   processor_menu
   xdotool key $keys Return
-  wait_for 10 menu_gone >/dev/null || fail "$name: the port menu did not close"
+  wait_for 10 no_popup >/dev/null || fail "$name: the port menu did not close"
   # The new port is selected; its menu adds the devices.
   for device in "$@"; do
     if [ "$device" = Return ]; then
       xdotool key Return
     else
       xdotool key Menu
-      wait_for 5 menu_open >/dev/null || fail "$name: no menu on the port"
+      wait_for 5 popup >/dev/null || fail "$name: no menu on the port"
       xdotool key $device Return
-      wait_for 5 menu_gone >/dev/null || fail "$name: the port's menu did not close"
+      wait_for 5 no_popup >/dev/null || fail "$name: the port's menu did not close"
     fi
   done
 
-  xdotool key F2
-  dialog=$(wait_for 10 window '^Сохранить как$') || fail "$name: F2 did not ask for a file name"
-  xdotool windowfocus --sync "$dialog"
-  sleep 0.3
-  xdotool type --delay 20 "$name"
-  xdotool key Return
   cfg=$work/cfg/$name.cfg
+  xdotool key F2
+  file_dialog 'Сохранить как' "$name" "$cfg" || fail "$name: F2 did not ask for a file name"
   wait_for 10 find "$cfg" -size +0 >/dev/null || fail "$name: no file $cfg"
   dismiss_boxes  # the save warns that the port runs on no board
   found=$(port_record "$cfg" "$tag")

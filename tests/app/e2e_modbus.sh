@@ -20,10 +20,6 @@ cp "$library"/*.ini "$work/prog/MODBUS/"
 start_display
 start_program
 
-# The type list of the picker: a third window beside the main window and the dialog.
-popup_open() { [ "$(windows)" -gt 2 ] && echo open; }
-popup_gone() { [ "$(windows)" -le 2 ] && echo gone; }
-
 # Bytes of a file as hexadecimal.
 hex() { od -An -tx1 -j"$2" -N"$3" "$1" | tr -d ' \n'; }
 
@@ -96,11 +92,11 @@ xdotool windowfocus --sync "$picker"
 list=
 for _ in $(seq 20); do
   xdotool mousemove --window "$picker" 200 20 click 1
-  if list=$(wait_for 1 popup_open); then break; fi
+  if list=$(wait_for 1 popup "$picker"); then break; fi
 done
 [ -n "$list" ] || fail "a click on the type box opened no list"
 xdotool key Home Down Return
-wait_for 10 popup_gone >/dev/null || fail "the type list did not close"
+wait_for 10 no_popup "$picker" >/dev/null || fail "the type list did not close"
 for a in 5 9; do
   i=$(((a - 1) % 16)) j=$(((a - 1) / 16))
   xdotool mousemove --window "$picker" $((30 * i + 10 * (i / 4) + 25)) $((26 * j + 8 * (j / 4) + 53)) click 1
@@ -109,13 +105,9 @@ xdotool mousemove --window "$picker" 390 20 click 1
 wait_for 10 gone '^Выбор сетевых адресов добавляемых устройств$' >/dev/null || fail "the address picker did not close"
 
 xdotool windowfocus --sync "$main"
-xdotool key F2
-dialog=$(wait_for 10 window '^Сохранить как$') || fail "F2 did not ask for a file name$(errors)"
-xdotool windowfocus --sync "$dialog"
-sleep 0.3
-xdotool type --delay 20 "mb"
-xdotool key Return
 cfg=$work/cfg/mb.cfg
+xdotool key F2
+file_dialog 'Сохранить как' mb "$cfg" || fail "F2 did not ask for a file name$(errors)"
 wait_for 10 find "$cfg" -size +0 >/dev/null || fail "no file $cfg"
 dismiss_boxes  # the save warns that the port runs on no board
 

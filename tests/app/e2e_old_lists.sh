@@ -39,15 +39,7 @@ before=$(setting_cell_pixels)
 [ "$before" = 0 ] || fail "$before pixels of the setting cell's colour before any list is shown"
 
 xdotool key F3
-dialog=$(wait_for 10 xdotool search --onlyvisible --name '^Открыть$') || fail "F3 did not ask for a file"
-xdotool windowfocus --sync "$dialog"
-sleep 0.3
-xdotool type --delay 20 "pm.cfg"
-xdotool key Return
-for _ in $(seq 100); do
-  xdotool search --onlyvisible --name '^Открыть$' >/dev/null 2>&1 || break
-  sleep 0.1
-done
+file_dialog 'Открыть' pm.cfg || fail "F3 did not ask for a file"
 [ -s "$work/errors" ] && fail "opening the configuration was refused"
 
 # Into the tree (its empty part at the bottom), then to the board's ТС list:
@@ -62,8 +54,5 @@ rows=8
 n=$(wait_for_pixels $((rows * 16 * 15)) 10) || fail "no older ТС frame: $n pixels of its setting cells"
 [ -s "$work/errors" ] && fail "the program reported an error"
 
-xdotool windowfocus --sync "$main"
-xdotool key alt+x
-for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; dismiss_boxes; sleep 0.1; done
-kill -0 $pid 2>/dev/null && fail "Alt+X did not close the program"
+quit_program
 echo "the firmware-1.x configuration shows its ТС list in the older frame ($n setting-cell pixels)"

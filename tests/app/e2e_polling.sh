@@ -57,13 +57,9 @@ processor_menu Down Down Down Down Down
 # The new port is selected: Enter is its "Добавить КП".
 xdotool key Return Return
 
-xdotool key F2
-dialog=$(wait_for 10 window '^Сохранить как$') || fail "F2 did not ask for a file name"
-xdotool windowfocus --sync "$dialog"
-sleep 0.3
-xdotool type --delay 20 "kp"
-xdotool key Return
 cfg=$work/cfg/kp.cfg
+xdotool key F2
+file_dialog 'Сохранить как' kp "$cfg" || fail "F2 did not ask for a file name"
 wait_for 10 find "$cfg" -size +0 >/dev/null || fail "no file $cfg"
 dismiss_boxes  # the save warns that the port runs on no board
 

@@ -13,14 +13,9 @@ start_display
 start_program
 
 main_window
-xdotool key F2
-dialog=$(wait_for 10 xdotool search --onlyvisible --name '^Сохранить как$') || fail "F2 did not ask for a file name"
-xdotool windowfocus --sync "$dialog"
-sleep 0.3
-xdotool type --delay 20 "new"
-xdotool key Return
-
 cfg=$work/cfg/new.cfg
+xdotool key F2
+file_dialog 'Сохранить как' new "$cfg" || fail "F2 did not ask for a file name"
 # Written through a temporary file and a rename: once there, it is whole.
 wait_for 10 find "$cfg" -size +0 >/dev/null || fail "no file $cfg"
 
@@ -42,11 +37,7 @@ name=$(od -An -c -j32 -N16 "$cfg" | tr -d ' \n')
 # The file dialog keeps its history in the test's home, not the user's.
 [ -f "$XDG_CONFIG_HOME/QtProject.conf" ] || fail "no file dialog history in $XDG_CONFIG_HOME"
 
-dismiss_boxes
-xdotool windowfocus --sync "$main"
-xdotool key alt+x
-for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; dismiss_boxes; sleep 0.1; done
-kill -0 $pid 2>/dev/null && fail "Alt+X did not close the program"
+quit_program
 grep -q "DirConf=$work/cfg/" "$work/prog/Velto.ini" || fail "settings not written on close"
 grep -q "Left=" "$work/prog/Velto.ini" || fail "window bounds not written on close"
 echo "saved and checked $cfg; settings written on close"

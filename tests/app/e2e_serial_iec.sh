@@ -16,10 +16,6 @@ prepare_program "$(readlink -f "$1")" '[Form]\r\nTop=0\r\nLeft=0\r\nHeight=900\r
 start_display
 start_program
 
-# Popups (the port menu, the address picker) are the program's other windows.
-popup() { xdotool search --onlyvisible --classname '^velto$' | grep -vx "$main"; }
-no_popup() { popup >/dev/null 2>&1 || echo closed; }
-
 main_window
 eval "$(xdotool getwindowgeometry --shell "$main")"
 [ "$WIDTH" = 1200 ] && [ "$HEIGHT" = 900 ] || fail "window ${WIDTH}x$HEIGHT, not as the settings say"
@@ -76,16 +72,6 @@ set_address() {  # <address>
   wait_for 5 no_popup >/dev/null || fail "the address picker stayed open"
 }
 
-save_as() {  # <name typed>
-  xdotool windowfocus --sync "$main"
-  xdotool key F2
-  dialog=$(wait_for 10 window '^Сохранить как$') || fail "F2 did not ask for a file name$(errors)"
-  xdotool windowfocus --sync "$dialog"
-  sleep 0.3
-  xdotool type --delay 20 "$1"
-  xdotool key Return
-}
-
 set_firmware
 add_port 1 "the control-point port"
 place_and_board "Shchit PU"
@@ -94,13 +80,13 @@ place_and_board "Shchit 104"
 set_address 3
 
 cfg=$work/cfg/serial.cfg
-save_as serial
+xdotool windowfocus --sync "$main"
+xdotool key F2
+file_dialog 'Сохранить как' serial "$cfg" || fail "F2 did not ask for a file name$(errors)"
 wait_for 10 find "$cfg" -size +0 >/dev/null || fail "no file $cfg$(errors)"
 dismiss_boxes
 [ ! -s "$work/errors" ] || fail "the program reported an error while saving$(errors)"
 
-# The records behind the 128-byte header, without the checksum, as hex.
-records() { local n; n=$(stat -c %s "$1"); tail -c +129 "$1" | head -c $((n - 130)) | od -An -v -tx1 | tr -s ' \n' ' '; }
 hex() { printf '%s' "$1" | iconv -t cp1251 | od -An -v -tx1 | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 # One port group: its header, version, place (65 bytes: length, text, zeros), port number.
 port_group() {  # <tag hex> <place> <number hex>
@@ -115,30 +101,15 @@ port_group() {  # <tag hex> <place> <number hex>
 # Both run on a board: field 30 twice, with the codes of the first two COM boards.
 boards=$(records "$cfg" | grep -o "f2 ff 1e 00 09 00 00 00 .." | awk '{ print $NF }' | sort | tr '\n' ' ')
 [ "$boards" = "21 22 " ] || fail "board fields '$boards', expected the COM boards 21 and 22"
-cp "$cfg" "$work/first.cfg"
 
-xdotool windowfocus --sync "$main"
-xdotool key F4 F3
-dialog=$(wait_for 10 window '^Открыть$') || fail "F3 did not ask for a file$(errors)"
-xdotool windowfocus --sync "$dialog"
-sleep 0.3
-xdotool type --delay 20 "$cfg"
-xdotool key Return
-wait_for 10 gone '^Открыть$' >/dev/null || fail "the open dialog stayed"
-dismiss_boxes
-[ ! -s "$work/errors" ] || fail "the program reported an error while opening$(errors)"
-set_firmware
-# The opened file's name is kept: F2 writes it without asking.
-rm -f "$cfg"
-xdotool windowfocus --sync "$main"
-xdotool key F2
-wait_for 10 find "$cfg" -size +0 >/dev/null || fail "F2 after reopening wrote no $cfg$(errors)"
-dismiss_boxes
+# Opening takes the model's firmware: it is set again before the save.
+opened() {
+  dismiss_boxes
+  [ ! -s "$work/errors" ] || fail "the program reported an error while opening$(errors)"
+  set_firmware
+}
+reopen_and_resave --new --then opened "$cfg"
 [ ! -s "$work/errors" ] || fail "the program reported an error while saving again$(errors)"
-[ "$(records "$cfg")" = "$(records "$work/first.cfg")" ] || fail "the reopened configuration saves other records"
 
-xdotool windowfocus --sync "$main"
-xdotool key alt+x
-for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; dismiss_boxes; sleep 0.1; done
-kill -0 $pid 2>/dev/null && fail "Alt+X did not close the program"
+quit_program
 echo "a control-point port and an IEC-104 serial port were added on COM boards, saved, reopened and saved with the same records"

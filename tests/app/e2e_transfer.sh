@@ -99,14 +99,16 @@ write_with_login() {
   xdotool windowfocus --sync "$question"
   xdotool key Return  # "Да"
   form=$(wait_for 10 window '^Идентификация пользователя$') || fail "F5 did not ask for the login$(errors)"
+  # The program takes the focus change before the keys that follow it: the
+  # form is active then and its login edit, which holds "admin", has the
+  # focus. Replace it, then the password.
   xdotool windowfocus --sync "$form"
-  sleep 0.2
-  # The login edit has the focus and holds "admin": replace it, then the password.
   xdotool key ctrl+a
   xdotool type --delay 10 "$Login"
   xdotool key Tab
   xdotool type --delay 10 "$Password"
   xdotool key Return
+  wait_for 10 gone '^Идентификация пользователя$' >/dev/null || fail "the login form stayed open after Return$(errors)"
 }
 
 main=$(wait_for 20 window '^Конфигуратор контроллера ВЕЛТО\.  IP=127\.0\.0\.2$') ||
@@ -114,13 +116,9 @@ main=$(wait_for 20 window '^Конфигуратор контроллера ВЕ
 
 # --- F2: the new configuration as A -------------------------------------------
 xdotool windowfocus --sync "$main"
-xdotool key F2
-dialog=$(wait_for 10 window '^Сохранить как$') || fail "F2 did not ask for a file name"
-xdotool windowfocus --sync "$dialog"
-sleep 0.3
-xdotool type --delay 20 "a"
-xdotool key Return
 A=$work/cfg/a.cfg
+xdotool key F2
+file_dialog 'Сохранить как' a "$A" || fail "F2 did not ask for a file name"
 # Written through a temporary file and a rename: once there, it is whole.
 wait_for 10 find "$A" -size +0 >/dev/null || fail "F2 wrote no $A$(errors)"
 cp "$A" "$work/a0.cfg"
@@ -164,10 +162,7 @@ why=$(same_records "$work/a0.cfg" "$A") || fail "the configuration read back sav
 [ -s "$work/errors" ] && fail "the program showed error boxes$(errors)"
 
 # --- Alt+X ------------------------------------------------------------------------
-xdotool windowfocus --sync "$main"
-xdotool key alt+x
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; dismiss_boxes; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "Alt+X did not close the program"
+quit_program
 pid=
 
 # The controller writes its store on the way out: still the same file.
@@ -188,9 +183,7 @@ main=$(wait_for 20 window '^Конфигуратор контроллера ВЕ
   fail "the main window did not appear again"
 write_with_login
 wait_for 15 grep -m1 'writing Vel3307.cfg' "$work/sim.log" >/dev/null || fail "F5 did not start the write$(errors)"
-xdotool windowfocus --sync "$main" key alt+x
-for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; dismiss_boxes; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "the program did not exit after Alt+X during the write$(errors)"
+quit_program 30 "the program did not exit after Alt+X during the write"
 pid=
 grep -q 'stored Vel3307.cfg' "$work/sim.log" || fail "Alt+X cut the write short$(errors)"
 [ -s "$work/errors" ] && fail "Alt+X during the write showed error boxes$(errors)"

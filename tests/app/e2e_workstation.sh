@@ -14,9 +14,6 @@ start_scratch
 prepare_program "$(readlink -f "$1")"
 start_display
 start_program
-# A popup menu is a window of the program without a title of its own.
-menu() { xdotool search --onlyvisible --classname '^velto$' | grep -vx "$main"; }
-no_menu() { menu >/dev/null 2>&1 || echo closed; }
 
 main_window
 eval "$(xdotool getwindowgeometry --shell "$main")"
@@ -35,61 +32,34 @@ select_row() {  # <n>
 # --- "Добавить ПЭВМ" from the IP port's menu ----------------------------------
 select_row 2
 xdotool key Menu
-wait_for 10 menu >/dev/null || fail "the IP port's menu did not open$(errors)"
+wait_for 10 popup >/dev/null || fail "the IP port's menu did not open$(errors)"
 xdotool key Home
 # Enter on the first entry; a key that arrives before the menu takes keys is
 # lost, so Enter is pressed again while the menu stays open.
 for _ in $(seq 10); do
   xdotool key Return
-  wait_for 2 no_menu >/dev/null && break
+  wait_for 2 no_popup >/dev/null && break
 done
-[ -n "$(no_menu)" ] || fail "the menu did not close on Enter"
+[ -n "$(no_popup)" ] || fail "the menu did not close on Enter"
 
 # --- F2 saves, F4 and F3 reopen, F2 saves the same records ------------------------
 xdotool windowfocus --sync "$main"
-xdotool key F2
-dialog=$(wait_for 10 window '^Сохранить как$') || fail "F2 did not ask for a file name$(errors)"
-xdotool windowfocus --sync "$dialog"
-sleep 0.3
-xdotool type --delay 20 "ws"
-xdotool key Return
 cfg=$work/cfg/ws.cfg
+xdotool key F2
+file_dialog 'Сохранить как' ws "$cfg" || fail "F2 did not ask for a file name$(errors)"
 # Written through a temporary file and a rename: once there, it is whole.
 wait_for 10 find "$cfg" -size +0 >/dev/null || fail "no file $cfg$(errors)"
 # A workstation's record group: marker F1 FF, tag 202.
 groups=$(od -An -tx1 -v "$cfg" | tr -d ' \n' | grep -o 'f1ffca00' | wc -l)
 [ "$groups" = 1 ] || fail "$cfg holds $groups workstations, not 1"
-cp "$cfg" "$work/first.cfg"
-
-xdotool windowfocus --sync "$main"
-xdotool key F4
-xdotool key F3
-dialog=$(wait_for 10 window '^Открыть$') || fail "F3 did not ask for a file$(errors)"
-xdotool windowfocus --sync "$dialog"
-sleep 0.3
-xdotool type --delay 20 "ws.cfg"
-xdotool key Return
-wait_for 10 gone '^Открыть$' >/dev/null || fail "the open dialog stayed"
-rm -f "$cfg"
-xdotool windowfocus --sync "$main"
-xdotool key F2
-wait_for 10 find "$cfg" -size +0 >/dev/null || fail "F2 after reopening wrote no $cfg$(errors)"
-# The same records: only the file name, the time stamp and the checksum may differ.
-size=$(stat -c %s "$cfg")
-[ "$size" = "$(stat -c %s "$work/first.cfg")" ] || fail "the reopened configuration saves $size bytes, not $(stat -c %s "$work/first.cfg")"
-diffs=$(cmp -l "$work/first.cfg" "$cfg" | awk -v n="$size" '$1 <= 32 || ($1 > 80 && $1 <= n - 2)' | head -n 3) || true
-[ -z "$diffs" ] || fail "the reopened configuration saves other records"
+reopen_and_resave --new "$cfg"
 
 # --- The workstation's two exports ------------------------------------------------
 # The buttons stand under the workstation's addresses, right of the tree.
 export_by_button() {  # <y of the button in the window> <name typed> <file expected>
   select_row 4
   xdotool mousemove --window "$main" 400 "$1" click 1
-  dialog=$(wait_for 10 window '^Сохранить как$') || fail "the export button at y=$1 opened no dialog$(errors)"
-  xdotool windowfocus --sync "$dialog"
-  sleep 0.3
-  xdotool type --delay 20 "$2"
-  xdotool key Return
+  file_dialog 'Сохранить как' "$2" "$3" || fail "the export button at y=$1 opened no dialog$(errors)"
   wait_for 10 find "$3" >/dev/null || fail "no export $3$(errors)"
 }
 export_by_button 222 ws "$work/prog/ws.xml"
@@ -103,9 +73,5 @@ grep -q 'RemoteIP="192.168.1.222" Port="2404" t1="15" t2="5" t3="40" k="12" w="8
   fail "$xml lacks the channel line of the IP port and the workstation"
 [ -s "$work/errors" ] && fail "the program showed error boxes$(errors)"
 
-dismiss_boxes
-xdotool windowfocus --sync "$main"
-xdotool key alt+x
-for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; dismiss_boxes; sleep 0.1; done
-kill -0 $pid 2>/dev/null && fail "Alt+X did not close the program"
+quit_program
 echo "added a workstation from the tree's menu, saved, reopened and exported $xml and $work/prog/ws.ini"

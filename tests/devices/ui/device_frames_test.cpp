@@ -4,11 +4,11 @@
 #include "devices/ui/kp_frame.h"
 #include "devices/ui/polling_port_frame.h"
 #include "devices_fixture.h"
-#include "frames_fixture.h"
 #include "model/ui/addr_picker.h"
 #include "model/ui/editor_frame.h"
 #include "ports/ui/iec_widgets.h"
 #include "shell/ui/treeframe_widget.h"
+#include "support/frames_fixture.h"
 #include "support/ui_helpers.h"
 
 #include <QComboBox>
@@ -24,6 +24,7 @@ namespace {
 
 class DeviceFrames : public FramesOn<DevicesTest> {
 protected:
+  DeviceFrames() { RegisterDeviceFrames(frames); }
   QString countCell(TKPFrame* f, int slot) { return f->CountGrid->item(slot, 1)->text(); }
   void typeCount(TKPFrame* f, int slot, const QString& text) { f->CountGrid->item(slot, 1)->setText(text); }
 };

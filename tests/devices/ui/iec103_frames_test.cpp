@@ -5,11 +5,11 @@
 #include "devices/ui/select_param103.h"
 #include "devices/ui/table_frame.h"
 #include "iec103_fixture.h"
-#include "frames_fixture.h"
 #include "model/ui/editor_frame.h"
 #include "platform/inifile.h"
 #include "shell/ui/spin_helpers.h"
 #include "shell/ui/treeframe_widget.h"
+#include "support/frames_fixture.h"
 #include "support/ui_helpers.h"
 
 #include <QComboBox>
@@ -58,14 +58,15 @@ protected:
     f.Renumber();
     f.resize(500, 400);
     f.show();
-    f.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
     f.Grid->setFocus();
     files.ProgramFolder = dir.path() + QLatin1Char('/');
     files.Today = [] { return QDate(2024, 5, 17); };
   }
-  // Keys go where the focus is: the grid or its cell editor.
-  QWidget* focused() const { return QApplication::focusWidget() ? QApplication::focusWidget() : f.Grid; }
+  // Keys go to the open cell editor, else to the grid, whichever window is active.
+  QWidget* focused() const {
+    QWidget* editor = f.Grid->indexWidget(f.Grid->currentIndex());
+    return editor && editor->isVisible() ? editor : f.Grid;
+  }
   void keys(const QString& text) {
     for (QChar c : text) QTest::keyClicks(focused(), QString(c));
   }
@@ -205,6 +206,7 @@ namespace {
 
 class Iec103Frames : public FramesOn<Iec103Test> {
 protected:
+  Iec103Frames() { RegisterDeviceFrames(frames); }
   // A click in the tree: the user moves the selection.
   void click(TItem* item) {
     frame.selectionModel()->setCurrentIndex(ctx.tree.indexOf(item->Node), QItemSelectionModel::ClearAndSelect);

@@ -4,9 +4,9 @@
 #include "devices/ui/meter_frames.h"
 #include "devices/ui/module_frames.h"
 #include "devices_fixture.h"
-#include "frames_fixture.h"
 #include "shell/rs232.h"
 #include "shell/ui/treeframe_widget.h"
+#include "support/frames_fixture.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -19,6 +19,7 @@ namespace {
 
 class MeterModuleFrames : public FramesOn<DevicesTest> {
 protected:
+  MeterModuleFrames() { RegisterDeviceFrames(frames); }
   template <typename P = TPollingPort>
   P* newPort(int tag) {
     frame.AddPortClick(tag);

@@ -6,10 +6,10 @@
 #include "devices/ui/port_modbus_frame.h"
 #include "devices/ui/rtu_frame.h"
 #include "modbus_fixture.h"
-#include "frames_fixture.h"
 #include "platform/inifile.h"
 #include "shell/ui/spin_helpers.h"
 #include "shell/ui/treeframe_widget.h"
+#include "support/frames_fixture.h"
 #include "support/ui_helpers.h"
 
 #include <QCheckBox>
@@ -26,7 +26,7 @@ namespace {
 
 class ModbusFrames : public FramesOn<ModbusTest> {
 protected:
-  ModbusFrames() : FramesOn(QSize(1200, 800)) {}
+  ModbusFrames() : FramesOn(QSize(1200, 800)) { RegisterDeviceFrames(frames); }
   static QString cell(QTableWidget* g, int row, int column) {
     const QTableWidgetItem* c = g->item(row - 1, column - 1);
     return c ? c->text() : QString();

@@ -6,6 +6,7 @@
 #include "ports/ui/port_gps_frame.h"
 #include "ports/ui/port_pairs_frame.h"
 #include "shell/ui/treeframe_widget.h"
+#include "support/frames_fixture.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -24,9 +25,9 @@
 
 namespace {
 
-class LocalPortFrames : public LocalPortsTest {
+class LocalPortFrames : public FramesOn<LocalPortsTest> {
 protected:
-  LocalPortFrames() {
+  LocalPortFrames() : FramesOn(QSize(1100, 700)) {
     PortFrameServices services{frame, nullptr};
     services.exeFolder = dir.path() + QLatin1Char('/');
     services.exchangeDialog = [this](QWidget*, bool save, const QString& start) {
@@ -37,13 +38,6 @@ protected:
       return a;
     };
     RegisterPortFrames(frames, services);
-    widget.resize(1100, 700);
-    widget.show();
-  }
-  template <typename F>
-  F* open(TItem* item) {
-    frame.SelectNode(item->Node);
-    return dynamic_cast<F*>(widget.currentFrameWidget());
   }
   void leave() { frame.SelectNode(root()); }
   QStringList entries(const QListWidget* box) {
@@ -59,8 +53,6 @@ protected:
   QTemporaryDir dir;
   std::deque<QString> answers;
   std::vector<std::pair<bool, QString>> asked;
-  FrameRegistry frames;
-  TFrame1Widget widget{frame, frames};
 };
 
 }  // namespace

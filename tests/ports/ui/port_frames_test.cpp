@@ -5,8 +5,8 @@
 #include "ports/ui/port_frames.h"
 #include "ports/ui/port_ip_frame.h"
 #include "ports_fixture.h"
-#include "shell/ui/treeframe_widget.h"
 #include "support/controller_sim.h"
+#include "support/frames_fixture.h"
 #include "support/sim_link.h"
 
 #include <QCheckBox>
@@ -21,20 +21,11 @@
 
 namespace {
 
-class PortFrames : public PortsTest {
+class PortFrames : public FramesOn<PortsTest> {
 protected:
-  PortFrames() {
-    RegisterPortFrames(frames, {frame, &link});
-    widget.resize(1100, 700);
-    widget.show();
-  }
-  template <typename F>
-  F* open(TreeNode* node) {
-    frame.SelectNode(node);
-    return dynamic_cast<F*>(widget.currentFrameWidget());
-  }
-  TPortIPFrame* openIp() { return open<TPortIPFrame>(ip().Node); }
-  TPortAlarmFrame* openAlarm() { return open<TPortAlarmFrame>(alarm()->Node); }
+  PortFrames() : FramesOn(QSize(1100, 700)) { RegisterPortFrames(frames, {frame, &link}); }
+  TPortIPFrame* openIp() { return open<TPortIPFrame>(&ip()); }
+  TPortAlarmFrame* openAlarm() { return open<TPortAlarmFrame>(alarm()); }
   void leave() { frame.SelectNode(root()); }
   QSpinBox* spin(TEditorFrame* f, const char* name) { return f->component<QSpinBox>(QString::fromLatin1(name)); }
   void connectToSim() {
@@ -47,10 +38,8 @@ protected:
   }
   QColor labelColor(TPortAlarmFrame* f) { return f->GetKeyLabel->palette().color(QPalette::WindowText); }
 
-  FrameRegistry frames;
   ControllerLink link{ctx.boxes};
   ControllerSim sim;
-  TFrame1Widget widget{frame, frames};
 };
 
 }  // namespace

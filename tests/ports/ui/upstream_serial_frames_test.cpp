@@ -13,6 +13,7 @@
 #include "ports_fixture.h"
 #include "shell/main_commands.h"
 #include "shell/ui/treeframe_widget.h"
+#include "support/frames_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,9 +26,9 @@
 
 namespace {
 
-class SerialFrames : public PortsTest {
+class SerialFrames : public FramesOn<PortsTest> {
 protected:
-  SerialFrames() {
+  SerialFrames() : FramesOn(QSize(1100, 800)) {
     RegisterPortFrames(frames, {frame, nullptr, QStringLiteral("/opt/velto/"),
                                 [this](const FileDialogSpec& spec, QWidget*, const QString& start) {
                                   dialogs.push_back(spec.objectName + QLatin1Char('|') + spec.filter + QLatin1Char('|') +
@@ -36,15 +37,12 @@ protected:
                                   if (auto* pu = dynamic_cast<TPortPU*>(ctx.CurrentItem)) placeAtDialog = pu->Place;
                                   return answer;
                                 }});
-    widget.resize(1100, 800);
-    widget.show();
   }
   // A fresh frame: the port added last is already selected.
   template <typename F>
   F* open(TPort* port) {
     leave();
-    frame.SelectNode(port->Node);
-    return dynamic_cast<F*>(widget.currentFrameWidget());
+    return FramesOn::open<F>(port);
   }
   void leave() { frame.SelectNode(root()); }
   static void choose(QComboBox* b, int value) { b->setCurrentIndex(b->findData(value)); }
@@ -60,8 +58,6 @@ protected:
   }
   static QColor color(const QLabel* l) { return l->palette().color(QPalette::WindowText); }
 
-  FrameRegistry frames;
-  TFrame1Widget widget{frame, frames};
   QStringList dialogs;
   QString answer;
   QString placeAtDialog;

@@ -7,6 +7,7 @@
 #include "ports/ui/workstation_frame.h"
 #include "shell/main_commands.h"
 #include "shell/ui/treeframe_widget.h"
+#include "support/frames_fixture.h"
 #include "workstation_fixture.h"
 
 #include <QCheckBox>
@@ -27,28 +28,21 @@ struct DialogCall {
   QString start;
 };
 
-class PcFrame : public Workstation {
+class PcFrame : public FramesOn<Workstation> {
 protected:
-  PcFrame() {
+  PcFrame() : FramesOn(QSize(1100, 800)) {
     RegisterPortFrames(frames, {frame, nullptr, QStringLiteral("/opt/velto/"),
                                 [this](const FileDialogSpec& spec, QWidget*, const QString& start) {
                                   calls.push_back({spec.objectName, spec.defaultSuffix, start});
                                   return answer;
                                 }});
-    widget.resize(1100, 800);
-    widget.show();
   }
-  TPCFrame* open(TPC* pc) {
-    frame.SelectNode(pc->Node);
-    return dynamic_cast<TPCFrame*>(widget.currentFrameWidget());
-  }
+  TPCFrame* open(TPC* pc) { return FramesOn::open<TPCFrame>(pc); }
   void leave() { frame.SelectNode(ip().Node); }
   QSpinBox* spin(TEditorFrame* f, const char* name) { return f->component<QSpinBox>(QString::fromLatin1(name)); }
   QComboBox* box(TPCFrame* f, IecCombo c) { return f->FormatTable->box(c); }
   static void choose(QComboBox* b, int value) { b->setCurrentIndex(b->findData(value)); }
 
-  FrameRegistry frames;
-  TFrame1Widget widget{frame, frames};
   std::vector<DialogCall> calls;
   QString answer;
 };

@@ -11,6 +11,7 @@
 #include "shell/ui/treeframe_widget.h"
 #include "shell_fixture.h"
 #include "support/controller_sim.h"
+#include "support/frames_fixture.h"
 #include "support/sim_link.h"
 #include "support/ui_helpers.h"
 
@@ -39,14 +40,12 @@ public:
   QLineEdit* AddrEdit;
 };
 
-class BoardFrames : public ShellTest {
+class BoardFrames : public FramesOn<ShellTest> {
 protected:
-  BoardFrames() {
+  BoardFrames() : FramesOn(QSize(1100, 700)) {
     RegisterShellFrames(frames, {frame, &link, {}, {}});
     frames.add(QStringLiteral("TStubPortFrame"),
                [](QWidget* parent, TItem& item) -> TEditorFrame* { return new StubPortFrame(parent, item); });
-    widget.resize(1100, 700);
-    widget.show();
   }
 
   TProc& processor() { return *static_cast<TProc*>(proc()->data()); }
@@ -55,11 +54,6 @@ protected:
     for (int k = 1; k < root()->count(); ++k)
       if (auto* b = dynamic_cast<TRS232*>(root()->child(k)->data()); b && seen++ == i) return b;
     return nullptr;
-  }
-  template <typename F>
-  F* open(TItem* item) {
-    frame.SelectNode(item->Node);
-    return dynamic_cast<F*>(widget.currentFrameWidget());
   }
   // Leaving the node reads the frame back.
   void leave() { frame.SelectNode(root()); }
@@ -73,8 +67,6 @@ protected:
   }
 
   ControllerLink link{ctx.boxes};
-  FrameRegistry frames;
-  TFrame1Widget widget{frame, frames};
 };
 
 }  // namespace

@@ -1,16 +1,17 @@
 #pragma once
-// A device fixture with the tree's frame widget shown beside the tree: the
-// device frames are registered and open() selects an item and returns its
-// frame.
+// A tree fixture with the tree's frame widget shown beside the tree: the
+// derived fixture registers the frames it needs in `frames`, and open()
+// selects an item and returns its frame.
 
-#include "devices/ui/device_frames.h"
+#include "model/ui/editor_frame.h"
 #include "shell/ui/treeframe_widget.h"
+
+#include <QSize>
 
 template <typename Base>
 class FramesOn : public Base {
 protected:
   explicit FramesOn(QSize size = QSize(1100, 760)) {
-    RegisterDeviceFrames(frames);
     widget.resize(size);
     widget.show();
   }
