@@ -402,19 +402,30 @@ void TPollingPort::LoadConfig() {
   // list waits until the last device is read.
   Updating = true;
   ConfigTree& tree = ctx().tree;
+  // Groups this port does not take (another kind, or behind the count) are
+  // lost to the next save: the load says so, once per port.
+  int passedOver = 0;
   for (int i = 0; i < count && tag >= 0 && Node; ++i, tag = groups.Next()) {
-    if (!IsDeviceTag(tag)) continue;
+    if (!IsDeviceTag(tag)) {
+      ++passedOver;
+      continue;
+    }
     TreeNode* node = tree.addChild(Node);
     TPollingDevice* d = CreateDevice(node, tag);
     if (!d) {
       tree.deleteNode(node);
+      ++passedOver;
       continue;
     }
     d->PortPrefix = DevicePrefix();
     groups.Enter();
     d->LoadConfig();
   }
+  for (; tag >= 0; tag = groups.Next()) ++passedOver;
   Updating = false;
+  if (passedOver > 0)
+    c.ReportSkipped(
+        QStringLiteral("%1: устройства из файла не загружены (%2).").arg(Node ? Node->text() : Name).arg(passedOver));
   UpdateLinkNames();
   // Fewer devices than the record counted: the list follows the devices.
   if (recount()) Rebuild();
