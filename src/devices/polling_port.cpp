@@ -1,5 +1,7 @@
 #include "devices/polling_port.h"
 
+#include "devices/address_choice.h"
+#include "devices/device_services.h"
 #include "model/child_groups.h"
 #include "model/context.h"
 #include "model/params.h"
@@ -300,6 +302,27 @@ TPollingDevice* TPollingPort::AppendDevice(int tag, uint8_t number, bool rebuild
 
 void TPollingPort::AddDevice(int tag) {
   if (!AppendDevice(tag, NewDeviceNumber(tag))) return;
+  ReadFrame();
+  ShowFrame();
+}
+
+void TPollingPort::AddPickedDevices(int tag, const QStringList& types) {
+  DeviceAddressChoice choice(Node);
+  choice.SetTypes(types);
+  if (!DeviceServices::Of(frame_).RunAddressPicker(choice)) return;
+  bool added = false;
+  Updating = true;
+  for (const DeviceAddressChoice::Picked& picked : choice.PickedDevices()) {
+    TPollingDevice* d = AppendDevice(tag, picked.Address, false);
+    if (!d) break;  // the port is full: said once
+    added = true;
+    d->setName(picked.Type);
+    d->UpdateCaption();
+    if (!picked.Type.isEmpty()) d->ApplyDeviceType();
+    d->Rebuild();
+  }
+  Updating = false;
+  if (added) Rebuild();
   ReadFrame();
   ShowFrame();
 }

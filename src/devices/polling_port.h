@@ -185,6 +185,11 @@ protected:
   // (when `rebuild`) its rebuild, which the port's list follows. Refuses with
   // a message once the port holds MaxDevices; nullptr then.
   TPollingDevice* AppendDevice(int tag, uint8_t number, bool rebuild = true);
+  // The address picker's adding (the Modbus-RTU and IEC 103 ports): offers
+  // `types`, then one device per marked address in address order, named by
+  // its type, which it takes from the library when it has one. The port
+  // rebuilds once, after the last device.
+  void AddPickedDevices(int tag, const QStringList& types);
   // Whether another device fits; says why not when it does not.
   bool RoomForDevice();
 
