@@ -46,6 +46,12 @@ void TPollingDevice::UpdateCaption() {
   if (Node) Node->setText(QStringLiteral("%1_%2").arg(QString::number(Number), Name));
 }
 
+void TPollingDevice::ReadFrame() {
+  if (!frame()) return;
+  TPort::ReadFrame();
+  Rebuild();
+}
+
 void TPollingDevice::CollectParams(ParamLists& lists) {
   for (TParams* list : SignalLists()) {
     if (list->ListMode != lmOwn) continue;

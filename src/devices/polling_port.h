@@ -67,6 +67,8 @@ public:
 
   // "%d_%s": number and name (1_КП).
   void UpdateCaption() override;
+  // Reads the open frame back, then rebuilds; nothing without an open frame.
+  void ReadFrame() override;
   // Every own list into the storage collection of its kind.
   void CollectParams(ParamLists& lists) override;
   // Reference lists follow the storage after each rebuild.
