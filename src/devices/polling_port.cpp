@@ -258,17 +258,21 @@ bool TPollingPort::recount() {
   for (int i = 1; i <= n; ++i)
     if (!Device(i)) return false;
   if (Updating) return false;
+  return adoptPrefix() || linkListStale();
+}
+
+bool TPollingPort::adoptPrefix() {
   const QString prefix = DevicePrefix();
-  bool moved = false;
+  bool changed = false;
   Updating = true;
-  for (int i = 1; i <= n; ++i)
-    if (TPollingDevice* d = Device(i); d->PortPrefix != prefix) {
+  for (TPollingDevice* d : Devices())
+    if (d->PortPrefix != prefix) {
       d->PortPrefix = prefix;
       d->Rebuild();
-      moved = true;
+      changed = true;
     }
   Updating = false;
-  return moved || linkListStale();
+  return changed;
 }
 
 void TPollingPort::ChildrenChanged() {
@@ -371,19 +375,11 @@ void TPollingPort::SetPortNumber(uint8_t n) {
 
 void TPollingPort::PortNumberChanged() {
   UpdateCaption();
-  Rebuild();
   UpdateDevicePortNames();
 }
 
 void TPollingPort::UpdateDevicePortNames() {
-  const QString prefix = DevicePrefix();
-  Updating = true;
-  for (TPollingDevice* d : Devices())
-    if (d->PortPrefix != prefix) {
-      d->PortPrefix = prefix;
-      d->Rebuild();
-    }
-  Updating = false;
+  adoptPrefix();
   Rebuild();
 }
 

@@ -201,6 +201,9 @@ private:
   bool linkListStale() const;
   // Recount and adopt moved devices; true when the link list must follow.
   bool recount();
+  // The port's prefix for every device that lacks it, each rebuilt while the
+  // port waits; true when one changed.
+  bool adoptPrefix();
 
   TFrame1& frame_;
   uint16_t groupTag_;
