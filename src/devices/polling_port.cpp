@@ -23,6 +23,24 @@ const QString& linkListCaption() {
 
 QString cut(const QString& s) { return cp1251::storable(s, TItem::MaxName); }
 
+// A device's signal list or a port's link-status list: created (first or
+// last child of the owner's node, owned by it, mode 0) or dropped so that it
+// exists exactly when `wanted`.
+void syncOwnList(TItem& owner, TParams*& list, int kind, bool wanted, bool first) {
+  if (!owner.Node) return;
+  ConfigTree& tree = owner.ctx().tree;
+  if (list && !wanted) {
+    TreeNode* n = FindNode(list);
+    list = nullptr;
+    if (n) tree.deleteNode(n);  // frees the list and releases its signals
+  } else if (!list && wanted) {
+    TreeNode* n = first ? tree.insertChild(owner.Node, 0) : tree.addChild(owner.Node);
+    list = TParams::Create(kind, owner.ctx(), n);
+    list->Owner = &owner;
+    list->ListMode = lmOwn;
+  }
+}
+
 }  // namespace
 
 // --- TPollingDevice ----------------------------------------------------------
@@ -120,18 +138,7 @@ void TPollingDevice::RebuildPort() {
 }
 
 void TPollingDevice::SyncList(TParams*& list, int kind, bool wanted, bool first) {
-  if (!Node) return;
-  ConfigTree& tree = ctx().tree;
-  if (list && !wanted) {
-    TreeNode* n = FindNode(list);
-    list = nullptr;
-    if (n) tree.deleteNode(n);  // frees the list and releases its signals
-  } else if (!list && wanted) {
-    TreeNode* n = first ? tree.insertChild(Node, 0) : tree.addChild(Node);
-    list = TParams::Create(kind, ctx(), n);
-    list->Owner = this;
-    list->ListMode = lmOwn;
-  }
+  syncOwnList(*this, list, kind, wanted, first);
 }
 
 void TPollingDevice::SaveLists() {
@@ -215,17 +222,7 @@ QStringList TPollingPort::LinkNames() const {
 void TPollingPort::Rebuild() {
   if (Updating || !Node) return;
   BeforeLinkRebuild();
-  ConfigTree& tree = ctx().tree;
-  if (LinkStatusList && DeviceCount == 0) {
-    TreeNode* n = FindNode(LinkStatusList);
-    LinkStatusList = nullptr;
-    if (n) tree.deleteNode(n);
-  } else if (!LinkStatusList && DeviceCount > 0) {
-    TreeNode* n = tree.insertChild(Node, 0);
-    LinkStatusList = TParams::Create(pkTS, ctx(), n);
-    LinkStatusList->Owner = this;
-    LinkStatusList->ListMode = lmOwn;
-  }
+  syncOwnList(*this, LinkStatusList, pkTS, DeviceCount > 0, true);
   if (LinkStatusList) LinkStatusList->Assign(LinkNames(), DevicePrefix());
   frame_.RebuildStorage();
 }
