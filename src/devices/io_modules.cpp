@@ -32,12 +32,6 @@ TIoModule::TIoModule(ModelContext& ctx, TreeNode* node, uint16_t tag, const char
   UpdateCaption();
 }
 
-void TIoModule::ReadFrame() {
-  if (!frame()) return;
-  TPollingDevice::ReadFrame();
-  Rebuild();
-}
-
 // --- TTAV24 -------------------------------------------------------------------
 
 TTAV24::TTAV24(ModelContext& ctx, TreeNode* node) : TIoModule(ctx, node, GroupTag, "ТАВ-24", "TTAV24Frame") {

@@ -13,8 +13,6 @@ public:
 
   uint8_t Attempts = 5;
   uint16_t ReplyTime = 2000;  // ms
-
-  void ReadFrame() override;
 };
 
 class TTAV24 : public TIoModule {

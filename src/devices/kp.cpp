@@ -128,12 +128,6 @@ void TKP::Rebuild() {
   RebuildPort();
 }
 
-void TKP::ReadFrame() {
-  if (!frame()) return;
-  TPollingDevice::ReadFrame();
-  Rebuild();
-}
-
 void TKP::CopySettingsFrom(const TPollingDevice& source) {
   const auto* s = dynamic_cast<const TKP*>(&source);
   if (!s) return;

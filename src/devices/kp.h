@@ -45,8 +45,6 @@ public:
   TParams* ListTII = nullptr;
   TParams* ListTR = nullptr;
 
-  // Reads the open frame back, then rebuilds.
-  void ReadFrame() override;
   void LoadConfig() override;
   void SaveConfig() override;
   // Lists from the counts (and the group types), named with the port prefix

@@ -119,12 +119,6 @@ void TMeter::Rebuild() {
   RebuildPort();
 }
 
-void TMeter::ReadFrame() {
-  if (!frame()) return;
-  TPollingDevice::ReadFrame();
-  Rebuild();
-}
-
 void TMeter::SaveAddress(TConfig& c) { c.Write<uint8_t>(TConfig::NumberTag, Number); }
 void TMeter::LoadAddress(TConfig& c) { c.Find<uint8_t>(TConfig::NumberTag, Number); }
 

@@ -60,7 +60,6 @@ public:
   // "<address>_<name>": the node text and the middle part of every signal name.
   virtual QString Caption() const;
   void UpdateCaption() override;
-  void ReadFrame() override;
   void SaveConfig() override;
   void LoadConfig() override;
   // Lists from the ticked groups (signals of groups still ticked keep their

@@ -1,5 +1,7 @@
 #include "devices/polling_port.h"
 
+#include "devices/address_choice.h"
+#include "devices/device_services.h"
 #include "model/child_groups.h"
 #include "model/context.h"
 #include "model/params.h"
@@ -20,6 +22,24 @@ const QString& linkListCaption() {
 }
 
 QString cut(const QString& s) { return cp1251::storable(s, TItem::MaxName); }
+
+// A device's signal list or a port's link-status list: created (first or
+// last child of the owner's node, owned by it, mode 0) or dropped so that it
+// exists exactly when `wanted`.
+void syncOwnList(TItem& owner, TParams*& list, int kind, bool wanted, bool first) {
+  if (!owner.Node) return;
+  ConfigTree& tree = owner.ctx().tree;
+  if (list && !wanted) {
+    TreeNode* n = FindNode(list);
+    list = nullptr;
+    if (n) tree.deleteNode(n);  // frees the list and releases its signals
+  } else if (!list && wanted) {
+    TreeNode* n = first ? tree.insertChild(owner.Node, 0) : tree.addChild(owner.Node);
+    list = TParams::Create(kind, owner.ctx(), n);
+    list->Owner = &owner;
+    list->ListMode = lmOwn;
+  }
+}
 
 }  // namespace
 
@@ -42,6 +62,12 @@ bool TPollingDevice::AddressTaken() const {
 
 void TPollingDevice::UpdateCaption() {
   if (Node) Node->setText(QStringLiteral("%1_%2").arg(QString::number(Number), Name));
+}
+
+void TPollingDevice::ReadFrame() {
+  if (!frame()) return;
+  TPort::ReadFrame();
+  Rebuild();
 }
 
 void TPollingDevice::CollectParams(ParamLists& lists) {
@@ -112,18 +138,7 @@ void TPollingDevice::RebuildPort() {
 }
 
 void TPollingDevice::SyncList(TParams*& list, int kind, bool wanted, bool first) {
-  if (!Node) return;
-  ConfigTree& tree = ctx().tree;
-  if (list && !wanted) {
-    TreeNode* n = FindNode(list);
-    list = nullptr;
-    if (n) tree.deleteNode(n);  // frees the list and releases its signals
-  } else if (!list && wanted) {
-    TreeNode* n = first ? tree.insertChild(Node, 0) : tree.addChild(Node);
-    list = TParams::Create(kind, ctx(), n);
-    list->Owner = this;
-    list->ListMode = lmOwn;
-  }
+  syncOwnList(*this, list, kind, wanted, first);
 }
 
 void TPollingDevice::SaveLists() {
@@ -207,17 +222,7 @@ QStringList TPollingPort::LinkNames() const {
 void TPollingPort::Rebuild() {
   if (Updating || !Node) return;
   BeforeLinkRebuild();
-  ConfigTree& tree = ctx().tree;
-  if (LinkStatusList && DeviceCount == 0) {
-    TreeNode* n = FindNode(LinkStatusList);
-    LinkStatusList = nullptr;
-    if (n) tree.deleteNode(n);
-  } else if (!LinkStatusList && DeviceCount > 0) {
-    TreeNode* n = tree.insertChild(Node, 0);
-    LinkStatusList = TParams::Create(pkTS, ctx(), n);
-    LinkStatusList->Owner = this;
-    LinkStatusList->ListMode = lmOwn;
-  }
+  syncOwnList(*this, LinkStatusList, pkTS, DeviceCount > 0, true);
   if (LinkStatusList) LinkStatusList->Assign(LinkNames(), DevicePrefix());
   frame_.RebuildStorage();
 }
@@ -250,17 +255,21 @@ bool TPollingPort::recount() {
   for (int i = 1; i <= n; ++i)
     if (!Device(i)) return false;
   if (Updating) return false;
+  return adoptPrefix() || linkListStale();
+}
+
+bool TPollingPort::adoptPrefix() {
   const QString prefix = DevicePrefix();
-  bool moved = false;
+  bool changed = false;
   Updating = true;
-  for (int i = 1; i <= n; ++i)
-    if (TPollingDevice* d = Device(i); d->PortPrefix != prefix) {
+  for (TPollingDevice* d : Devices())
+    if (d->PortPrefix != prefix) {
       d->PortPrefix = prefix;
       d->Rebuild();
-      moved = true;
+      changed = true;
     }
   Updating = false;
-  return moved || linkListStale();
+  return changed;
 }
 
 void TPollingPort::ChildrenChanged() {
@@ -304,6 +313,27 @@ void TPollingPort::AddDevice(int tag) {
   ShowFrame();
 }
 
+void TPollingPort::AddPickedDevices(int tag, const QStringList& types) {
+  DeviceAddressChoice choice(Node);
+  choice.SetTypes(types);
+  if (!DeviceServices::Of(frame_).RunAddressPicker(choice)) return;
+  bool added = false;
+  Updating = true;
+  for (const DeviceAddressChoice::Picked& picked : choice.PickedDevices()) {
+    TPollingDevice* d = AppendDevice(tag, picked.Address, false);
+    if (!d) break;  // the port is full: said once
+    added = true;
+    d->setName(picked.Type);
+    d->UpdateCaption();
+    if (!picked.Type.isEmpty()) d->ApplyDeviceType();
+    d->Rebuild();
+  }
+  Updating = false;
+  if (added) Rebuild();
+  ReadFrame();
+  ShowFrame();
+}
+
 void TPollingPort::DuplicateDevice(TItem* item) {
   auto* source = dynamic_cast<TPollingDevice*>(item);
   if (!source || !source->Duplicable() || source->Port() != this || !RoomForDevice()) return;
@@ -342,19 +372,11 @@ void TPollingPort::SetPortNumber(uint8_t n) {
 
 void TPollingPort::PortNumberChanged() {
   UpdateCaption();
-  Rebuild();
   UpdateDevicePortNames();
 }
 
 void TPollingPort::UpdateDevicePortNames() {
-  const QString prefix = DevicePrefix();
-  Updating = true;
-  for (TPollingDevice* d : Devices())
-    if (d->PortPrefix != prefix) {
-      d->PortPrefix = prefix;
-      d->Rebuild();
-    }
-  Updating = false;
+  adoptPrefix();
   Rebuild();
 }
 
@@ -402,19 +424,30 @@ void TPollingPort::LoadConfig() {
   // list waits until the last device is read.
   Updating = true;
   ConfigTree& tree = ctx().tree;
+  // Groups this port does not take (another kind, or behind the count) are
+  // lost to the next save: the load says so, once per port.
+  int passedOver = 0;
   for (int i = 0; i < count && tag >= 0 && Node; ++i, tag = groups.Next()) {
-    if (!IsDeviceTag(tag)) continue;
+    if (!IsDeviceTag(tag)) {
+      ++passedOver;
+      continue;
+    }
     TreeNode* node = tree.addChild(Node);
     TPollingDevice* d = CreateDevice(node, tag);
     if (!d) {
       tree.deleteNode(node);
+      ++passedOver;
       continue;
     }
     d->PortPrefix = DevicePrefix();
     groups.Enter();
     d->LoadConfig();
   }
+  for (; tag >= 0; tag = groups.Next()) ++passedOver;
   Updating = false;
+  if (passedOver > 0)
+    c.ReportSkipped(
+        QStringLiteral("%1: устройства из файла не загружены (%2).").arg(Node ? Node->text() : Name).arg(passedOver));
   UpdateLinkNames();
   // Fewer devices than the record counted: the list follows the devices.
   if (recount()) Rebuild();

@@ -67,6 +67,8 @@ public:
 
   // "%d_%s": number and name (1_КП).
   void UpdateCaption() override;
+  // Reads the open frame back, then rebuilds; nothing without an open frame.
+  void ReadFrame() override;
   // Every own list into the storage collection of its kind.
   void CollectParams(ParamLists& lists) override;
   // Reference lists follow the storage after each rebuild.
@@ -185,6 +187,11 @@ protected:
   // (when `rebuild`) its rebuild, which the port's list follows. Refuses with
   // a message once the port holds MaxDevices; nullptr then.
   TPollingDevice* AppendDevice(int tag, uint8_t number, bool rebuild = true);
+  // The address picker's adding (the Modbus-RTU and IEC 103 ports): offers
+  // `types`, then one device per marked address in address order, named by
+  // its type, which it takes from the library when it has one. The port
+  // rebuilds once, after the last device.
+  void AddPickedDevices(int tag, const QStringList& types);
   // Whether another device fits; says why not when it does not.
   bool RoomForDevice();
 
@@ -194,6 +201,9 @@ private:
   bool linkListStale() const;
   // Recount and adopt moved devices; true when the link list must follow.
   bool recount();
+  // The port's prefix for every device that lacks it, each rebuilt while the
+  // port waits; true when one changed.
+  bool adoptPrefix();
 
   TFrame1& frame_;
   uint16_t groupTag_;

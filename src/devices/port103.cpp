@@ -1,8 +1,6 @@
 #include "devices/port103.h"
 
-#include "devices/address_choice.h"
 #include "devices/device_library.h"
-#include "devices/device_services.h"
 #include "devices/iec103_library.h"
 #include "devices/rtu103.h"
 #include "model/config.h"
@@ -39,18 +37,4 @@ void TPort103::LoadOwnFields(TConfig& c) {
   c.Find<uint32_t>(tagGeneralPoll, GeneralPollPeriod);
 }
 
-void TPort103::AddDevice(int tag) {
-  DeviceAddressChoice choice(Node);
-  choice.SetTypes(library_.TypeNames());
-  if (!DeviceServices::Of(treeFrame()).RunAddressPicker(choice)) return;
-  for (const DeviceAddressChoice::Picked& p : choice.PickedDevices()) {
-    auto* d = dynamic_cast<TRTU103*>(AppendDevice(tag, p.Address, false));
-    if (!d) break;  // the port is full; the message has been shown
-    d->Name = p.Type;
-    d->UpdateCaption();
-    if (!d->Name.isEmpty()) d->ApplyDeviceType();
-    d->Rebuild();
-  }
-  ReadFrame();
-  ShowFrame();
-}
+void TPort103::AddDevice(int tag) { AddPickedDevices(tag, library_.TypeNames()); }

@@ -1,8 +1,6 @@
 #include "devices/port_modbus.h"
 
-#include "devices/address_choice.h"
 #include "devices/device_library.h"
-#include "devices/device_services.h"
 #include "devices/modbus_library.h"
 #include "devices/rtu.h"
 #include "model/config.h"
@@ -46,21 +44,7 @@ void TPortMODBUS::LoadOwnFields(TConfig& c) {
   c.Find<uint32_t>(tagTimeSync, TimeSyncPeriod);
 }
 
-void TPortMODBUS::AddDevice(int tag) {
-  DeviceAddressChoice choice(Node);
-  choice.SetTypes(Library().TypeNames());
-  if (!DeviceServices::Of(treeFrame()).RunAddressPicker(choice)) return;
-  for (const DeviceAddressChoice::Picked& picked : choice.PickedDevices()) {
-    TPollingDevice* d = AppendDevice(tag, picked.Address, false);
-    if (!d) break;  // the port is full: said once
-    d->setName(picked.Type);
-    d->UpdateCaption();
-    if (!picked.Type.isEmpty()) d->ApplyDeviceType();
-    d->Rebuild();
-  }
-  ReadFrame();
-  ShowFrame();
-}
+void TPortMODBUS::AddDevice(int tag) { AddPickedDevices(tag, Library().TypeNames()); }
 
 // --- TPortRTUTCP -----------------------------------------------------------------
 

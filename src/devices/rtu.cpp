@@ -297,13 +297,6 @@ void TRTU::Rebuild() {
   RebuildPort();
 }
 
-void TRTU::ReadFrame() {
-  if (!frame()) return;
-  TPollingDevice::ReadFrame();
-  Rebuild();
-  RebuildAll = false;
-}
-
 void TRTU::SaveConfig() {
   TConfig& c = ctx().config;
   const int start = c.BeginItem(GroupTag, Version);
@@ -366,7 +359,6 @@ void TRTU::LoadConfig() {
   RebuildAll = true;
   Rebuild();
   LoadLists();
-  RebuildAll = false;
 }
 
 void TRTU::ApplyDeviceType() {

@@ -85,8 +85,6 @@ public:
   std::array<ModbusRow, Rows>& RowsOf(int table);
   const std::array<ModbusRow, Rows>& RowsOf(int table) const;
 
-  // Reads the open frame back, then rebuilds.
-  void ReadFrame() override;
   void SaveConfig() override;
   void LoadConfig() override;
   // Lists from the tables and logs, named from the type's catalogue, with the

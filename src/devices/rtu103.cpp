@@ -104,7 +104,8 @@ void TRTU103::Rebuild() {
 void TRTU103::ReadFrame() {
   if (!frame()) return;
   ctx().ReadBackCancelled = false;
-  TPollingDevice::ReadFrame();
+  // Not the family's read-back: a cancelled read must not rebuild.
+  TPort::ReadFrame();
   if (ctx().ReadBackCancelled) return;
   ApplyPending = false;
   Rebuild();

@@ -216,6 +216,8 @@ TEST_F(Family, ACountAboveTheGroupsPresentTakesNothingFromTheNextPort) {
   EXPECT_EQ(q->LinkStatusList->Count, 2);
   EXPECT_EQ(children(kpPort(1)->Node), (QStringList{"ТС", "9_КП"}));
   EXPECT_EQ(defNames(kpPort(1)->LinkStatusList), QStringList{"5_Порт.связь_9_КП"});
+  // Nothing of the file is left unread.
+  EXPECT_FALSE(ctx.config.Skipped());
 }
 
 TEST_F(Family, AGroupOfAnotherKindIsPassedOverAndTheListFollowsTheDevices) {
@@ -230,6 +232,27 @@ TEST_F(Family, AGroupOfAnotherKindIsPassedOverAndTheListFollowsTheDevices) {
   EXPECT_EQ(children(q->Node), (QStringList{"ТС", "2_КП"}));
   EXPECT_EQ(q->DeviceCount, 1);
   EXPECT_EQ(defNames(q->LinkStatusList), QStringList{"3_Порт.связь_2_КП"});
+  // Saving this over the file would lose the group: the load says so.
+  EXPECT_TRUE(ctx.config.Skipped());
+  EXPECT_EQ(boxes.errors(), QStringList{QStringLiteral("3_Порт опроса КП: устройства из файла не загружены (1).")});
+}
+
+TEST_F(Family, DevicesBeyondTheCountAreLeftAndSaidSoOnce) {
+  TPortKP* p = addPort(3);
+  for (uint8_t n : {1, 2, 3}) addStation(p, n);
+  TPortKP* next = addPort(5);
+  addStation(next, 9);
+
+  ASSERT_TRUE(reopenPatched([](ImagePatch& img) {
+    const int port = img.groups(112).at(0);
+    img.data()[img.field(port, 20)] = 1;
+  }));
+  TPortKP* q = kpPort(0);
+  EXPECT_EQ(children(q->Node), (QStringList{"ТС", "1_КП"}));
+  EXPECT_EQ(defNames(q->LinkStatusList), QStringList{"3_Порт.связь_1_КП"});
+  EXPECT_EQ(children(kpPort(1)->Node), (QStringList{"ТС", "9_КП"}));
+  EXPECT_TRUE(ctx.config.Skipped());
+  EXPECT_EQ(boxes.errors(), QStringList{QStringLiteral("3_Порт опроса КП: устройства из файла не загружены (2).")});
 }
 
 TEST_F(Family, ANewerPortIsRefusedWithItsDefaults) {
