@@ -9,6 +9,7 @@
 // machine compare medians of interleaved repetitions:
 //   image_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 //               --benchmark_report_aggregates_only=true
+#include "app/app_items.h"
 #include "model/context.h"
 #include "model/image.h"
 #include "model/params.h"

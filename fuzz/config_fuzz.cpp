@@ -8,6 +8,7 @@
 // record offset too when it points outside), so that the mutations reach the
 // records. Inputs may grow to 64 KiB. Must never crash, hang, leak or read
 // outside the image.
+#include "app/app_items.h"
 #include "model/context.h"
 #include "model/image.h"
 #include "platform/le_bytes.h"

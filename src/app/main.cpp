@@ -1,6 +1,8 @@
 // The program: the application, the shared context with a new configuration
 // of the default model, the main window, then the message loop.
 
+#include "app/app_items.h"
+#include "app/ui/app_frames.h"
 #include "model/ui/boxes_dialogs.h"
 #include "shell/app_context.h"
 #include "shell/ui/mainwindow.h"
@@ -21,7 +23,7 @@ int main(int argc, char* argv[]) {
   AppContext app(&startBoxes, QApplication::applicationDirPath() + QLatin1Char('/'));
   InitApp(app);
 
-  TForm1 form(app);
+  TForm1 form(app, AppWindowAssembly());
   // From here on the boxes stand over the main window.
   QtBoxDriver boxes(&form);
   app.model.boxes.setDriver(&boxes);

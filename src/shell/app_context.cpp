@@ -1,8 +1,5 @@
 #include "shell/app_context.h"
 
-#include "devices/device_items.h"
-#include "ports/port_items.h"
-#include "ports/workstation.h"
 
 AppContext::AppContext(IBoxDriver* boxDriver, QString exeFolder)
     : ExeFolder(std::move(exeFolder)),
@@ -13,10 +10,3 @@ AppContext::AppContext(IBoxDriver* boxDriver, QString exeFolder)
       settings(ExeFolder + QStringLiteral("Velto.ini")) {}
 
 AppContext::~AppContext() { link.CloseControllerLink(); }
-
-void InitApp(AppContext& app) {
-  RegisterShellItems(app.registry);
-  RegisterPortItems(app.registry, WorkstationItems(), &app.settings);
-  RegisterDeviceItems(app.registry);
-  app.tree.CreateTree();
-}

@@ -4,6 +4,7 @@
 // controller link and the settings file.
 
 #include "link/controller_link.h"
+#include "link/live_link.h"
 #include "model/context.h"
 #include "platform/inifile.h"
 #include "platform/secret_store.h"
@@ -26,6 +27,7 @@ struct AppContext {
   TFrame1 tree;
   ShellConfigurationRoot configRoot;
   ControllerLink link;
+  ControllerLiveLink liveLink{link};  // the list frames' live values
   IniFile settings;
 
   // A command is talking to the controller (a transfer, a live poll): the
@@ -39,5 +41,3 @@ struct AppContext {
   std::unique_ptr<ISecretStore> Secrets;
 };
 
-// Registers every item class and creates the tree of the default model.
-void InitApp(AppContext& app);

@@ -1,3 +1,4 @@
+#include "app/app_items.h"
 #include "app_fixture.h"
 #include "link/link_settings.h"
 #include "model/params.h"

@@ -6,6 +6,7 @@
 //
 // Exit codes: 0 written, 1 the configurator reported an error, 2 bad arguments.
 
+#include "app/app_items.h"
 #include "shell/app_context.h"
 #include "shell/controller.h"
 #include "shell/main_commands.h"

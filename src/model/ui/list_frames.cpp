@@ -1,6 +1,5 @@
 #include "model/ui/list_frames.h"
 
-#include "link/controller_link.h"
 #include "model/context.h"
 #include "model/params.h"
 #include "model/storage.h"
@@ -39,34 +38,33 @@ const QColor SeparatorGrey(128, 128, 128);
 const QColor CaptionGreen(0, 128, 0);
 const QColor CaptionRed(255, 0, 0);
 
-// The controller link as the live view sees it.
-class ControllerLiveLink final : public ILiveLink {
+// The program's link as the live view sees it, with the flag that tells
+// the other controller commands to wait.
+class FrameLiveLink final : public ILiveLink {
 public:
-  ControllerLiveLink(ControllerLink* link, bool* busy) : link_(link), busy_(busy) {}
+  FrameLiveLink(ILiveLink* link, bool* busy) : link_(link), busy_(busy) {}
   bool Busy() const override { return (busy_ && *busy_) || (link_ && link_->Busy()); }
   void FlushArp() override {
-    if (link_) link_->FlushControllerArp();
+    if (link_) link_->FlushArp();
   }
   bool Open(QString& cause) override {
     if (!link_) {
       cause = QStringLiteral("Связь с контроллером не настроена.");
       return false;
     }
-    if (link_->OpenControllerLink()) return true;
-    cause = link_->OpenError();
-    return false;
+    return link_->Open(cause);
   }
   void Close() override {
-    if (link_) link_->CloseControllerLink();
+    if (link_) link_->Close();
   }
   bool ReadValue(uint16_t address, uint32_t& value) override { return link_ && link_->ReadValue(address, value); }
-  bool ReportErrors() const override { return !link_ || link_->ReportLinkErrors; }
+  bool ReportErrors() const override { return !link_ || link_->ReportErrors(); }
   void SetPolling(bool on) override {
     if (busy_) *busy_ = on;
   }
 
 private:
-  ControllerLink* link_;
+  ILiveLink* link_;
   bool* busy_;
 };
 
@@ -367,7 +365,7 @@ TFrameParams::TFrameParams(QWidget* parent, const QString& frameClass, TParams& 
 TFrameParams::~TFrameParams() {
   // The frame going away ends the live view, so the link is closed.
   if (poll_.Running()) {
-    ControllerLiveLink live(services_.link, services_.controllerBusy);
+    FrameLiveLink live(services_.link, services_.controllerBusy);
     poll_.Stop(live);
   }
 }
@@ -741,7 +739,7 @@ void TFrameParams::setLiveView(bool on) {
     return;
   }
   if (poll_.Running()) return;
-  ControllerLiveLink live(services_.link, services_.controllerBusy);
+  FrameLiveLink live(services_.link, services_.controllerBusy);
   QPointer<TFrameParams> self(this);
   bool started = false;
   {
@@ -763,7 +761,7 @@ void TFrameParams::setLiveView(bool on) {
 
 void TFrameParams::stopLiveView() {
   Timer1->stop();
-  ControllerLiveLink live(services_.link, services_.controllerBusy);
+  FrameLiveLink live(services_.link, services_.controllerBusy);
   poll_.Stop(live);
   if (ValueCheckBox->isChecked()) {
     const QSignalBlocker block(ValueCheckBox);
@@ -786,7 +784,7 @@ void TFrameParams::liveTick() {
     Timer1->start();
     return;
   }
-  ControllerLiveLink live(services_.link, services_.controllerBusy);
+  FrameLiveLink live(services_.link, services_.controllerBusy);
   QPointer<TFrameParams> self(this);
   uint32_t value = 0;
   bool ok = false;

@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-class ControllerLink;
+class ILiveLink;
 class QCheckBox;
 class QDropEvent;
 class QHeaderView;
@@ -43,7 +43,7 @@ struct ModelContext;
 // What the list frames need from the program.
 struct ListFrameServices {
   ModelContext& ctx;
-  ControllerLink* link = nullptr;      // live values; none: the view cannot start
+  ILiveLink* link = nullptr;  // live values; none: the view cannot start
   // Selects a tree node after the current event (the ТИ dialog's "go to groups").
   std::function<void(TreeNode*)> selectNode;  // empty: ctx.tree.PostSelectNode
   // Set while a command talks to the controller; the live view does not start

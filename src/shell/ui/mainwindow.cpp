@@ -6,7 +6,6 @@
 #include "shell/app_context.h"
 #include "shell/controller.h"
 #include "shell/transfers.h"
-#include "shell/ui/app_frames.h"
 #include "shell/ui/dialogs.h"
 #include "shell/ui/treeframe_widget.h"
 
@@ -74,7 +73,7 @@ QString QtFileDialogs::Run(const FileDialogSpec& spec, QWidget* parent, const QS
 
 // --- TForm1 -------------------------------------------------------------------
 
-TForm1::TForm1(AppContext& app, QWidget* parent)
+TForm1::TForm1(AppContext& app, const WindowAssembly& assembly, QWidget* parent)
     : QMainWindow(parent), app_(app), qtDialogs_(this), commands_(app, qtDialogs_) {
   setObjectName(QStringLiteral("Form1"));
   setProperty(HelpContextProperty, HelpContext);
@@ -103,10 +102,10 @@ TForm1::TForm1(AppContext& app, QWidget* parent)
   setCentralWidget(central);
 
   const AppFrameServices services{app_, [this] { DetectController(); }, this};
-  RegisterAppFrames(frames_, services);
+  if (assembly.registerFrames) assembly.registerFrames(frames_, services);
   Frame1 = new TFrame1Widget(app_.tree, frames_, FramePanel);
   fl->addWidget(Frame1);
-  AddAppPanels(*Frame1, services);
+  if (assembly.addPanels) assembly.addPanels(*Frame1, services);
   connect(&app_.tree, &TFrame1::identityChanged, this, &TForm1::updateVersionLabels);
   // A close asked for during an exchange outside the commands (a live value,
   // a key read) follows the exchange's end.

@@ -7,6 +7,7 @@
 #include "platform/help_viewer.h"
 #include "shell/main_commands.h"
 #include "shell/transfers.h"
+#include "shell/ui/window_assembly.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -41,7 +42,8 @@ class TForm1 : public QMainWindow {
 public:
   static constexpr int HelpContext = 30;
 
-  explicit TForm1(AppContext& app, QWidget* parent = nullptr);
+  // `assembly` registers the frames and panels of every item class.
+  TForm1(AppContext& app, const WindowAssembly& assembly, QWidget* parent = nullptr);
   ~TForm1() override;
 
   AppContext& app() const { return app_; }

@@ -1,6 +1,7 @@
 // The list frame on the offscreen platform: columns, clicks, the name edit,
 // drag and drop, and the live view against the simulated controller.
 #include "link/controller_link.h"
+#include "link/live_link.h"
 #include "list_fixture.h"
 #include "support/controller_sim.h"
 #include "support/sim_link.h"
@@ -347,7 +348,7 @@ class LiveUi : public ListUi {
 protected:
   void SetUp() override {
     ASSERT_TRUE(ConnectLinkToSim(link, sim));
-    services.link = &link;
+    services.link = &live;
     for (int i = 0; i < 3; ++i) sim.values[uint16_t(0x4000 + i)] = std::bit_cast<uint32_t>(float(i) + 0.5f);
   }
   void TearDown() override { frame.reset(); }
@@ -361,6 +362,7 @@ protected:
 
   ControllerSim sim;
   ControllerLink link{ctx.boxes};
+  ControllerLiveLink live{link};
 };
 
 }  // namespace

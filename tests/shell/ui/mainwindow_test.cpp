@@ -9,7 +9,7 @@
 #include "shell/dido.h"
 #include "shell/ui/controller_frame.h"
 #include "shell/ui/link_dialog.h"
-#include "shell/ui/app_frames.h"
+#include "app/ui/app_frames.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/models.h"
 #include "shell/ui/treeframe_widget.h"
@@ -49,7 +49,7 @@ protected:
     if (!ini.isNull()) folder.put(QStringLiteral("Velto.ini"), cp1251::encode(text));
     app = std::make_unique<AppContext>(&boxes, folder.folder);
     InitTestApp(*app);
-    form = std::make_unique<TForm1>(*app);
+    form = std::make_unique<TForm1>(*app, AppWindowAssembly());
     form->setFileDialogs(dialogs);
     form->help().setViewer(HelpViewer::Viewer{QStringLiteral("true"), {}});
     folder.put(QStringLiteral("Velto.chm"), "ITSF");
@@ -377,7 +377,7 @@ TEST_F(MainWindowTest, ClosingWritesTheSettingsOnlyInCodePage1251) {
   app.reset();
   app = std::make_unique<AppContext>(&boxes, folder.folder);
   InitTestApp(*app);
-  form = std::make_unique<TForm1>(*app);
+  form = std::make_unique<TForm1>(*app, AppWindowAssembly());
   EXPECT_EQ(form->windowTitle(), Caption + QStringLiteral(".  IP=192.168.5.77"));
   EXPECT_EQ(form->geometry().size(), QSize(1000, 700));
   EXPECT_EQ(form->commands().ConfigFileName, folder.file(QStringLiteral("Конфигурации/")));

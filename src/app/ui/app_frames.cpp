@@ -1,4 +1,4 @@
-#include "shell/ui/app_frames.h"
+#include "app/ui/app_frames.h"
 
 #include "devices/ui/device_frames.h"
 #include "devices/ui/select_rtu.h"
@@ -31,7 +31,7 @@ Editor* persistentEditor(QWidget* window, const char* name, Args&&... args) {
 
 ListFrameServices AppListServices(const AppFrameServices& s) {
   ListFrameServices l{s.app.model, nullptr, {}, nullptr, {}, {}, {}, {}};
-  l.link = &s.app.link;
+  l.link = &s.app.liveLink;
   l.controllerBusy = &s.app.ControllerBusy;
   // Made when first asked for, not at start: most runs never open them.
   AppContext& app = s.app;
@@ -59,3 +59,5 @@ void RegisterAppFrames(FrameRegistry& frames, const AppFrameServices& services) 
 void AddAppPanels(TFrame1Widget& frame, const AppFrameServices& services) {
   frame.setStoragePanel(new TStoragePanel(AppListServices(services)));
 }
+
+WindowAssembly AppWindowAssembly() { return {RegisterAppFrames, AddAppPanels}; }
