@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -220,13 +221,35 @@ TEST_F(Library, AWriteOrDeleteThatFailsLeavesTheLibraryAsItWas) {
     EXPECT_EQ(lib.Current(), current);
   }
 
-  // A new type whose file cannot be written is not listed either.
-  DeviceLibrary gone(dir.path() + QStringLiteral("/NONE"));
+  // A new type whose folder cannot be made is not listed either, and the
+  // message names the folder.
+  const QString blocked = dir.path() + QStringLiteral("/NONE");
+  {
+    QFile f(blocked);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  DeviceLibrary gone(blocked);
   gone.Load();
   QString error;
   EXPECT_FALSE(gone.SaveType(QStringLiteral("Новый"), {}, &error));
-  EXPECT_TRUE(error.contains(QStringLiteral("не записан"))) << error.toStdString();
+  EXPECT_EQ(error, QStringLiteral("Папка \"%1\" не создана: на её месте файл. Тип устройства не записан.").arg(blocked))
+      << error.toStdString();
   EXPECT_EQ(gone.FileCount(), 0);
   EXPECT_FALSE(gone.HasType(QStringLiteral("Новый")));
-  EXPECT_FALSE(QDir(dir.path() + QStringLiteral("/NONE")).exists());
+  EXPECT_TRUE(QFileInfo(blocked).isFile());
+}
+
+TEST_F(Library, TheFirstTypeOfAFreshInstallMakesTheFolder) {
+  const QString fresh = dir.path() + QStringLiteral("/MODBUS");
+  DeviceLibrary lib(fresh);
+  lib.Load();
+  EXPECT_EQ(lib.FileCount(), 0);
+  QString error;
+  ASSERT_TRUE(lib.SaveType(QStringLiteral("Насос"), fillWith(QStringLiteral("$0001")), &error)) << error.toStdString();
+  EXPECT_TRUE(QFileInfo(fresh + QStringLiteral("/Насос.ini")).isFile());
+  DeviceLibrary again(fresh);
+  again.Load();
+  EXPECT_EQ(again.TypeNames(), QStringList{QStringLiteral("Насос")});
+  // Written afresh: CR LF, no blank lines.
+  EXPECT_EQ(again.File(QStringLiteral("Насос.ini"))->toBytes(), cp1251::encode(QStringLiteral("[Устройства]\r\nНасос=\r\n[Таблица]\r\n1_Адрес=$0001\r\n")));
 }

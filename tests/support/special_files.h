@@ -84,7 +84,7 @@ inline QString Make(Kind kind, const QString& path, const QByteArray& text, qint
 // reader still stuck on a FIFO is freed by opening the FIFO's other end, so
 // the test fails instead of hanging. True when it ended in time.
 inline bool EndsInTime(const std::function<void()>& read, const QString& fifo = {},
-                       std::chrono::seconds limit = std::chrono::seconds(10)) {
+                       std::chrono::seconds limit = std::chrono::seconds(5)) {
   auto task = std::make_shared<std::packaged_task<void()>>(read);
   std::future<void> done = task->get_future();
   std::thread([task] { (*task)(); }).detach();
