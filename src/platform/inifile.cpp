@@ -180,7 +180,7 @@ struct IniFile::Impl {
     const std::string& s = original;
     const size_t bom = s.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     const size_t nl = s.find_first_of("\r\n");
-    if (nl != std::string::npos) eol = s[nl] == '\r' && nl + 1 < s.size() && s[nl + 1] == '\n' ? "\r\n" : s.substr(nl, 1);
+    if (nl != std::string::npos) eol = s[nl] == '\r' ? "\r\n" : "\n";
     std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> entries;
     auto section = [&](const std::string& f) -> std::vector<std::pair<std::string, std::string>>& { return entries[f]; };
     spans.assign(1, Span{std::string(), 0, std::string::npos, 0, false});
@@ -189,6 +189,10 @@ struct IniFile::Impl {
     for (size_t pos = 0; pos < s.size();) {
       const Scanner::Line l = Scanner::line(s, pos, pos == 0 ? bom : pos);
       ++number;
+      // A line that ends in a lone CR could run into the line end of a
+      // neighbour once a section between them is rewritten.
+      if (l.next == l.end + 1 && s[l.end] == '\r')
+        return QStringLiteral("строка %1 кончается одиночным символом CR").arg(number);
       switch (l.kind) {
         case Scanner::Blank:
         case Scanner::Comment:

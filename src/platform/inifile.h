@@ -33,7 +33,8 @@ public:
     Whole,    // read whole, or built in memory
     Missing,  // no such file: an empty profile, which save() may create
     InPart,   // read only as far as its text allows (a NUL byte, UTF-16, a
-              // section heading without "]"): lookups see that part
+              // section heading without "]", a line ending in a lone CR):
+              // lookups see what SimpleIni made of it
     Unread,   // not read at all: not a regular file, too large, no right to read it
   };
 

@@ -201,6 +201,7 @@ TEST(IniFile, AProfileNotReadWholeIsNeverWrittenBack) {
       {"NUL", QByteArray("[Form]\r\nTop=1\r\n\0[Progs]\r\nDirConf=/data/\r\n", 38), "нулевой байт"},
       {"UTF-16", QByteArray("\xFF\xFE[\0A\0]\0", 8), "UTF-16"},
       {"heading without ]", QByteArray("[Form]\r\nTop=1\r\n[Link\r\nMode=1\r\n"), "строке 3"},
+      {"lone CR", QByteArray("[Form]\r\nTop=1\rLeft=2\r\n"), "строка 2 кончается одиночным символом CR"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
