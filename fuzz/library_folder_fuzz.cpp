@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   DeviceLibrary lib(scratch.folder);
   lib.Load();
-  (void)lib.LoadNotice();
+  (void)lib.LoadNotices();
   std::map<QString, bool> whole;
   for (const QString& name : lib.FileNames()) whole[name] = lib.File(name)->writable();
   // Files read only in part keep their bytes whatever follows.

@@ -64,10 +64,15 @@ void DeviceLibrary::Load() {
   listTypes();
 }
 
-QString DeviceLibrary::LoadNotice() const {
-  if (notices_.isEmpty()) return {};
-  return QStringLiteral("Библиотека устройств \"%1\" прочитана не вся:\r").arg(QDir::toNativeSeparators(folder_)) +
-         notices_.join(QLatin1Char('\r'));
+QStringList DeviceLibrary::LoadNotices() const {
+  // One short message a file: the error box is small.
+  constexpr int Shown = 3;
+  QStringList out = notices_.mid(0, Shown);
+  if (notices_.size() > Shown)
+    out << QStringLiteral("Ещё %1 файл(ов) библиотеки \"%2\" не прочитаны целиком.")
+               .arg(notices_.size() - Shown)
+               .arg(QDir::toNativeSeparators(QDir::cleanPath(folder_)));
+  return out;
 }
 
 QStringList DeviceLibrary::FileNames() const {

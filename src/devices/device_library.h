@@ -48,8 +48,10 @@ public:
   // loaded before.
   void Load();
   bool Loaded() const { return loaded_; }
-  // What the last Load left out or read only in part, naming each file; empty when nothing.
-  QString LoadNotice() const;
+  // What the last Load left out or read only in part: a message naming the
+  // file for each of the first three, one more counting the rest; empty
+  // when nothing.
+  QStringList LoadNotices() const;
 
   // --- files ---
   int FileCount() const { return int(files_.size()); }

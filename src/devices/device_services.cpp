@@ -23,8 +23,7 @@ DeviceLibrary& DeviceServices::Library(const QString& name) {
   if (!lib) {
     lib = std::make_unique<DeviceLibrary>(ProgramFolder + name);
     lib->Load();
-    if (const QString notice = lib->LoadNotice(); !notice.isEmpty())
-      static_cast<TFrame1*>(parent())->ctx().boxes.ShowError(notice);
+    for (const QString& notice : lib->LoadNotices()) static_cast<TFrame1*>(parent())->ctx().boxes.ShowError(notice);
   }
   return *lib;
 }

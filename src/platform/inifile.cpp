@@ -333,9 +333,9 @@ void IniFile::loadData(const QByteArray& data) {
   d_->original.assign(data.constData(), size_t(data.size()));
   QString why;
   if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF"))
-    why = QStringLiteral("он записан в кодировке UTF-16, а не в кодовой странице 1251");
+    why = QStringLiteral("он в кодировке UTF-16, а не в кодовой странице 1251");
   else if (const qsizetype nul = data.indexOf('\0'); nul >= 0)
-    why = QStringLiteral("в нём есть нулевой байт (смещение %1), дальше которого текст не читается").arg(nul);
+    why = QStringLiteral("за нулевым байтом (смещение %1) текст не читается").arg(nul);
   const SI_Error rc = d_->ini.LoadData(data.constData(), size_t(data.size()));
   if (why.isEmpty() && rc < 0) why = QStringLiteral("его текст не удаётся разобрать");
   if (why.isEmpty()) why = d_->scan();
@@ -376,8 +376,7 @@ QByteArray IniFile::toBytes() const {
 bool IniFile::save(QString* errorText) const {
   if (!writable()) {
     if (errorText)
-      *errorText = QStringLiteral("Файл \"%1\" не записан: он не прочитан целиком (%2), и запись поверх него "
-                                  "потеряла бы то, что осталось непрочитанным.")
+      *errorText = QStringLiteral("Файл \"%1\" не записан: он не прочитан целиком (%2).")
                        .arg(QDir::toNativeSeparators(path_), d_->damage);
     return false;
   }

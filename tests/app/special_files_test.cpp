@@ -88,7 +88,7 @@ protected:
       return [this, folderName, type](const QString&, QStringList& said) {
         DeviceLibrary lib(folder.folder + folderName);
         lib.Load();
-        if (!lib.LoadNotice().isEmpty()) said << lib.LoadNotice();
+        said << lib.LoadNotices();
         QString error;
         const auto fill = [](IniFile& f) { f.writeString(QStringLiteral("Таблица ТС"), QStringLiteral("1_Адрес"), QStringLiteral("$0020")); };
         if (!lib.SaveType(type, fill, &error) && !error.isEmpty()) said << error;
@@ -210,7 +210,7 @@ TEST_F(SpecialFiles, ANulByteInVeltoIniLosesNothingAtExit) {
   commands.LoadSettings();
   ASSERT_EQ(boxes.errors().size(), 1);
   EXPECT_TRUE(boxes.errors()[0].startsWith(
-      QStringLiteral("Файл \"%1\" прочитан не полностью: в нём есть нулевой байт").arg(folder.file(QStringLiteral("Velto.ini")))))
+      QStringLiteral("Файл \"%1\" прочитан не полностью: за нулевым байтом").arg(folder.file(QStringLiteral("Velto.ini")))))
       << boxes.errors()[0].toStdString();
   EXPECT_EQ(commands.Bounds.Top, 10);  // what was read is used
   commands.FormClose();

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 class Library : public ::testing::Test {
@@ -252,4 +254,39 @@ TEST_F(Library, TheFirstTypeOfAFreshInstallMakesTheFolder) {
   EXPECT_EQ(again.TypeNames(), QStringList{QStringLiteral("Насос")});
   // Written afresh: CR LF, no blank lines.
   EXPECT_EQ(again.File(QStringLiteral("Насос.ini"))->toBytes(), cp1251::encode(QStringLiteral("[Устройства]\r\nНасос=\r\n[Таблица]\r\n1_Адрес=$0001\r\n")));
+}
+
+TEST_F(Library, SaysWhatItPassedOverAndNeverWritesAFileReadInPart) {
+  twoFiles();
+  // Several types, the second behind a NUL byte: as read, the file describes one.
+  const QByteArray damaged = cp1251::encode(QStringLiteral("[Устройства]\r\nРеле-1=\r\n")) + '\0' +
+                             cp1251::encode(QStringLiteral("Реле-2=\r\n[Список ТС]\r\n$0001=Пуск\r\n"));
+  {
+    QFile f(folder() + QStringLiteral("Реле.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(damaged);
+  }
+  for (const char* fifo : {"ф1.ini", "ф2.ini", "ф3.ini"})
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder() + QString::fromUtf8(fifo)).constData(), 0644), 0);
+  DeviceLibrary lib(folder());
+  lib.Load();
+  EXPECT_EQ(lib.FileNames(), (QStringList{"Клапан.ini", "Насосы.ini", "Реле.ini"}));
+  EXPECT_TRUE(lib.HasType(QStringLiteral("Реле-1")));
+  const QStringList notices = lib.LoadNotices();
+  ASSERT_EQ(notices.size(), 4);
+  EXPECT_TRUE(notices[0].startsWith(QStringLiteral("Файл \"%1Реле.ini\" прочитан не полностью").arg(folder())))
+      << notices[0].toStdString();
+  EXPECT_EQ(notices[1], QStringLiteral("Файл \"%1ф1.ini\" не прочитан: это канал (FIFO), а не обычный файл.").arg(folder()));
+  EXPECT_TRUE(notices[3].startsWith(QStringLiteral("Ещё 1 файл(ов)"))) << notices[3].toStdString();
+
+  QString error;
+  EXPECT_FALSE(lib.SaveType(QStringLiteral("Реле-1"), fillWith(QStringLiteral("$0002")), &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("не прочитан целиком"))) << error.toStdString();
+  EXPECT_FALSE(lib.DeleteType(QStringLiteral("Реле-1"), &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("Реле.ini"))) << error.toStdString();
+  ASSERT_TRUE(lib.MakeCurrent(QStringLiteral("Реле-1")));
+  EXPECT_FALSE(lib.SaveType(QStringLiteral("Новое"), fillWith(QStringLiteral("$0002")), &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("Новый тип не может начаться с его копии"))) << error.toStdString();
+  EXPECT_EQ(read(QStringLiteral("Реле.ini")), damaged);
+  EXPECT_FALSE(QFile::exists(folder() + QStringLiteral("Новое.ini")));
 }

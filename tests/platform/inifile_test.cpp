@@ -198,7 +198,7 @@ TEST(IniFile, AProfileNotReadWholeIsNeverWrittenBack) {
     const char* why;  // part of the reason, UTF-8
   };
   const Case cases[] = {
-      {"NUL", QByteArray("[Form]\r\nTop=1\r\n\0[Progs]\r\nDirConf=/data/\r\n", 38), "нулевой байт"},
+      {"NUL", QByteArray("[Form]\r\nTop=1\r\n\0[Progs]\r\nDirConf=/data/\r\n", 38), "нулевым байтом"},
       {"UTF-16", QByteArray("\xFF\xFE[\0A\0]\0", 8), "UTF-16"},
       {"heading without ]", QByteArray("[Form]\r\nTop=1\r\n[Link\r\nMode=1\r\n"), "строке 3"},
       {"lone CR", QByteArray("[Form]\r\nTop=1\rLeft=2\r\n"), "строка 2 кончается одиночным символом CR"},

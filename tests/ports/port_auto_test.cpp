@@ -258,8 +258,8 @@ TEST_F(AutoPort, ExportNeverTurnsAFileThatIsNoExchangeFileIntoOne) {
     QByteArray bytes;
     const char* why;
   } cases[] = {
-      {"configuration image", QByteArray("VELTO\0\0\x12\x01[TS_in]\r\n", 17), "нулевой байт"},
-      {"NUL in an exchange file", QByteArray("[TS_out]\r\n1=X\r\n\0[TU_out]\r\n1=Y\r\n", 30), "нулевой байт"},
+      {"configuration image", QByteArray("VELTO\0\0\x12\x01[TS_in]\r\n", 17), "нулевым байтом"},
+      {"NUL in an exchange file", QByteArray("[TS_out]\r\n1=X\r\n\0[TU_out]\r\n1=Y\r\n", 30), "нулевым байтом"},
       {"plain text", "Notes about the pumps.\r\n[TS_in]\r\n", "не похож на файл обмена"},
       {"heading without ]", "[TS_out]\r\n1=X\r\n[TU_out\r\n1=Y\r\n", "строке 3"},
       {"binary", "\x01\x02\x03[TS_in]\r\n", "не похож на файл обмена"},
