@@ -38,11 +38,6 @@ struct Tree {
   }
 };
 
-QByteArray bytesOf(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -65,11 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QString error;
   if (!WriteExchangeFile(*t.ctx.Storage, path, &error)) {
     Check(!error.isEmpty());
-    Check(bytesOf(path) == before);
+    Check(fuzzfiles::BytesOf(path) == before);
     return 0;
   }
   Check(input.writable() && input.looksLikeProfile());
-  const QByteArray after = bytesOf(path);
+  const QByteArray after = fuzzfiles::BytesOf(path);
   Check(fuzzfiles::KeepsForeignLines(before, after, {"TS_in", "TU_in", "TI_in", "TR_in"}));
 
   IniFile back(path);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <initializer_list>
@@ -15,6 +16,11 @@ namespace fuzzfiles {
 inline QString ScratchTemplate(const char* name) {
   const QString shm = QStringLiteral("/dev/shm");
   return (QFileInfo(shm).isWritable() ? shm : QDir::tempPath()) + QStringLiteral("/fuzz_%1-XXXXXX").arg(QLatin1String(name));
+}
+
+inline QByteArray BytesOf(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 inline void Check(bool ok) {

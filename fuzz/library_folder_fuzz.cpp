@@ -7,6 +7,7 @@
 // other types stay, and a file the library did not read whole is never
 // changed on disk. Must never crash or hang.
 #include "devices/device_library.h"
+#include "fuzz_files.h"
 #include "devices/iec103_library.h"
 #include "devices/modbus_library.h"
 #include "devices/rtu.h"
@@ -21,17 +22,10 @@
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-QByteArray bytesOf(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using fuzzfiles::Check;
 
 struct Scratch {
-  QTemporaryDir dir;
+  QTemporaryDir dir{fuzzfiles::ScratchTemplate("library_folder")};
   QString folder = dir.path() + QStringLiteral("/LIB/");
 };
 
@@ -121,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Files read only in part keep their bytes whatever follows.
   auto untouched = [&] {
     for (const auto& [name, text] : written)
-      if (!whole.count(name) || !whole[name]) check(bytesOf(scratch.folder + name) == text);
+      if (!whole.count(name) || !whole[name]) Check(fuzzfiles::BytesOf(scratch.folder + name) == text);
   };
 
   const QStringList types = lib.TypeNames().mid(0, 4);
@@ -132,17 +126,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const DeviceLibrary::Type* t = lib.FindType(type);
     if (!t) continue;
     const QString file = t->FileName;
-    const QByteArray onDisk = bytesOf(scratch.folder + file);
+    const QByteArray onDisk = fuzzfiles::BytesOf(scratch.folder + file);
     if (!before.Save(lib, type, ctx)) {
-      check(bytesOf(scratch.folder + file) == onDisk);
+      Check(fuzzfiles::BytesOf(scratch.folder + file) == onDisk);
       continue;
     }
     // What was saved reads back from disk.
     DeviceLibrary again(scratch.folder);
     again.Load();
-    check(again.TypesOfFile(file) == QStringList{type});
+    Check(again.TypesOfFile(file) == QStringList{type});
     bool ok = false;
-    check(Description::Read(modbus, again, type, ctx, &ok) == before && ok);
+    Check(Description::Read(modbus, again, type, ctx, &ok) == before && ok);
   }
   untouched();
 
@@ -158,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       DeviceLibrary again(scratch.folder);
       again.Load();
       bool ok = false;
-      check(Description::Read(modbus, again, fresh, ctx, &ok) == empty && ok);
+      Check(Description::Read(modbus, again, fresh, ctx, &ok) == empty && ok);
     }
   }
 
@@ -171,15 +165,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QStringList others;
     for (const QString& key : lib.TypesOfFile(file))
       if (key.compare(t->Name, Qt::CaseInsensitive) != 0) others << key;
-    const QByteArray onDisk = bytesOf(scratch.folder + file);
+    const QByteArray onDisk = fuzzfiles::BytesOf(scratch.folder + file);
     QString error;
     if (!lib.DeleteType(type, &error)) {
-      check(bytesOf(scratch.folder + file) == onDisk);
+      Check(fuzzfiles::BytesOf(scratch.folder + file) == onDisk);
       continue;
     }
     DeviceLibrary again(scratch.folder);
     again.Load();
-    check(again.TypesOfFile(file) == others);
+    Check(again.TypesOfFile(file) == others);
   }
   untouched();
   return 0;

@@ -61,11 +61,6 @@ Held held(const MainCommands& c, const LinkSettings& l) {
           stored(c.AutoFileName), stored(FolderOf(c.ConfigFileName)), stored(FolderOf(c.ProgFileName)), l.ComDevices};
 }
 
-QByteArray bytesOf(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -84,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   probe.load();
   const bool writable = probe.writable();
   Check(p.commands->SaveSettings() == writable);
-  const QByteArray after = bytesOf(p.path());
+  const QByteArray after = fuzzfiles::BytesOf(p.path());
   if (!writable) {
     Check(after == before);
     return 0;
@@ -98,6 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(again == read);
   // Written once more, nothing changes.
   Check(p.commands->SaveSettings());
-  Check(bytesOf(p.path()) == after);
+  Check(fuzzfiles::BytesOf(p.path()) == after);
   return 0;
 }
