@@ -36,6 +36,7 @@ void DeviceLibrary::Load() {
   files_.clear();
   types_.clear();
   current_ = nullptr;
+  notices_.clear();
   loaded_ = true;
   const QDir dir(folder_);
   const QStringList names = dir.entryList({QStringLiteral("*") + Extension()},
@@ -43,11 +44,35 @@ void DeviceLibrary::Load() {
   files_.reserve(size_t(names.size()));
   for (const QString& name : names) {
     auto ini = std::make_unique<IniFile>(FilePath(name));
-    if (!ini->load()) continue;
+    ini->load();
+    switch (ini->status()) {
+      case IniFile::Status::Whole:
+        break;
+      case IniFile::Status::Missing:  // gone since the folder was listed
+        continue;
+      case IniFile::Status::InPart:
+        // Its types are there to be used; the file is never written.
+        notices_ << ini->damageText() + QStringLiteral(" Программа не будет его перезаписывать.");
+        break;
+      case IniFile::Status::Unread:
+        notices_ << ini->damageText();
+        continue;
+    }
     current_ = ini.get();
     files_.push_back({name, std::move(ini)});
   }
   listTypes();
+}
+
+QStringList DeviceLibrary::LoadNotices() const {
+  // One short message a file: the error box is small.
+  constexpr int Shown = 3;
+  QStringList out = notices_.mid(0, Shown);
+  if (notices_.size() > Shown)
+    out << QStringLiteral("Ещё %1 файл(ов) библиотеки \"%2\" не прочитаны целиком.")
+               .arg(notices_.size() - Shown)
+               .arg(QDir::toNativeSeparators(QDir::cleanPath(folder_)));
+  return out;
 }
 
 QStringList DeviceLibrary::FileNames() const {
@@ -175,11 +200,25 @@ QString DeviceLibrary::SaveProblem(const QString& type) const {
   return {};
 }
 
+bool DeviceLibrary::makeFolder(QString* error) const {
+  if (QDir().mkpath(folder_)) return true;
+  if (error) {
+    const QFileInfo info(QDir::cleanPath(folder_));
+    *error = QStringLiteral("Папка \"%1\" не создана: %2. Тип устройства не записан.")
+                 .arg(QDir::toNativeSeparators(QDir::cleanPath(folder_)),
+                      info.exists() && !info.isDir() ? QStringLiteral("на её месте файл")
+                                                     : QStringLiteral("нет прав на запись в папку над ней"));
+  }
+  return false;
+}
+
 bool DeviceLibrary::SaveType(const QString& type, const std::function<void(IniFile&)>& fill, QString* error) {
   if (const QString problem = SaveProblem(type); !problem.isEmpty()) {
     if (error) *error = problem;
     return false;
   }
+  // The first type of a fresh install finds no folder yet.
+  if (!makeFolder(error)) return false;
   auto write = [&](IniFile& f) {
     f.eraseSection(DevicesSection());
     f.writeString(DevicesSection(), type, QString());
@@ -196,6 +235,12 @@ bool DeviceLibrary::SaveType(const QString& type, const std::function<void(IniFi
     current_ = f;
     listTypes();
     return true;
+  }
+  // A copy of a file read in part would lose what was not read.
+  if (current_ && !current_->writable()) {
+    if (error)
+      *error = current_->damageText() + QStringLiteral(" Новый тип не может начаться с его копии. В записи отказано.");
+    return false;
   }
   const QString fileName = FileNameFor(type);
   auto ini = std::make_unique<IniFile>(FilePath(fileName));
@@ -216,6 +261,11 @@ bool DeviceLibrary::DeleteType(const QString& type, QString* error) {
   const QStringList described = f->keys(DevicesSection());
   const bool alone = described.size() <= 1;
   if (alone) {
+    // What was not read of it may describe other types.
+    if (!f->writable()) {
+      if (error) *error = f->damageText() + QStringLiteral(" Удалять его программа не будет.");
+      return false;
+    }
     const QString path = FilePath(t->FileName);
     const QFileInfo info(path);
     // Already gone from disk: the library only forgets it.

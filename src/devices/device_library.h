@@ -42,10 +42,16 @@ public:
 
   // Reads every "*.ini" of the folder (any letter case, hidden ones too) in
   // name order and lists their types; the last file read becomes current. A
-  // missing folder gives an empty library; a file that cannot be read is
-  // left out. Replaces whatever was loaded before.
+  // missing folder gives an empty library. A file that cannot be read (a
+  // FIFO, a device, too large) is left out; one read only in part is kept,
+  // its types usable, and never written or deleted. Replaces whatever was
+  // loaded before.
   void Load();
   bool Loaded() const { return loaded_; }
+  // What the last Load left out or read only in part: a message naming the
+  // file for each of the first three, one more counting the rest; empty
+  // when nothing.
+  QStringList LoadNotices() const;
 
   // --- files ---
   int FileCount() const { return int(files_.size()); }
@@ -102,14 +108,17 @@ public:
   // gets the file "<type>.ini", starting as a copy of every line of the
   // current file (empty without one). Section "Устройства" is rewritten to
   // hold the type alone, then `fill` writes the rest into the file. The file
-  // is written through a safe replace and becomes current. A refused name or
-  // a failed write changes nothing in memory or on disk; *error then says why.
+  // is written through a safe replace and becomes current. The first write
+  // makes the library's folder; one that cannot be made is named in *error.
+  // A file read only in part is never rewritten, and a new type never starts
+  // as a copy of one. A refused name or a failed write changes nothing in
+  // memory or on disk; *error then says why.
   bool SaveType(const QString& type, const std::function<void(IniFile&)>& fill, QString* error = nullptr);
   // Deletes a type. When its file describes it alone, the file is deleted
   // from disk and from the library (no current file afterwards); else only
   // its key leaves "Устройства" and the file is written back (and becomes
   // current). On failure nothing changes; *error says why. Unknown: false,
-  // no error.
+  // no error. A file read only in part is neither rewritten nor deleted.
   bool DeleteType(const QString& type, QString* error = nullptr);
 
 private:
@@ -118,6 +127,7 @@ private:
     std::unique_ptr<IniFile> Ini;
   };
   int fileIndex(const QString& fileName) const;
+  bool makeFolder(QString* error) const;
   void listTypes();
   void appendTypes(const Entry& e);
 
@@ -126,4 +136,5 @@ private:
   std::vector<Entry> files_;
   std::vector<Type> types_;
   IniFile* current_ = nullptr;
+  QStringList notices_;
 };

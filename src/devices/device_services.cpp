@@ -1,6 +1,7 @@
 #include "devices/device_services.h"
 
 #include "devices/device_library.h"
+#include "model/context.h"
 #include "shell/treeframe.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@ DeviceLibrary& DeviceServices::Library(const QString& name) {
   if (!lib) {
     lib = std::make_unique<DeviceLibrary>(ProgramFolder + name);
     lib->Load();
+    for (const QString& notice : lib->LoadNotices()) static_cast<TFrame1*>(parent())->ctx().boxes.ShowError(notice);
   }
   return *lib;
 }

@@ -6,7 +6,6 @@
 #include "platform/safefile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -561,18 +560,16 @@ bool TableGrid::FromText(const QByteArray& bytes, QString* error) {
 bool TableGrid::SaveToFile(const QString& path, QString* error) const { return safefile::write(path, ToText(), error); }
 
 bool TableGrid::LoadFromFile(const QString& path, QString* error) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) {
-    if (error) *error = QStringLiteral("Не удалось прочитать файл \"%1\".").arg(fileName(path));
-    return false;
-  }
   // A table file is short; anything larger than its rows could fill is not one.
   const qint64 limit = qint64(MaxRows + 1) * (MaxText + 2);
-  const QByteArray bytes = f.read(limit + 1);
+  const safefile::ReadResult r = safefile::read(path, limit);
   QString why;
-  if (bytes.size() > limit) {
+  if (r.status == safefile::ReadStatus::TooLarge) {
     why = QStringLiteral("слишком велик для таблицы");
-  } else if (FromText(bytes, &why)) {
+  } else if (!r.ok()) {
+    if (error) *error = QStringLiteral("Не удалось прочитать файл \"%1\": %2.").arg(fileName(path), r.reason);
+    return false;
+  } else if (FromText(r.data, &why)) {
     return true;
   }
   if (error) *error = QStringLiteral("Файл \"%1\" %2. Таблица не изменена.").arg(fileName(path), why);

@@ -7,7 +7,6 @@
 #include "platform/safefile.h"
 
 #include <QDir>
-#include <QFile>
 #include <cstdio>
 #include <cstring>
 
@@ -233,32 +232,23 @@ bool WriteImageFile(ModelContext& ctx, const QString& path) {
 int ReadImageFile(ModelContext& ctx, const QString& path, int maxSize) {
   maxSize = std::clamp(maxSize, 0, ctx.image.capacity());
   const QString shown = QDir::toNativeSeparators(path);
-  const auto tooLarge = [&] {
-    ctx.boxes.ShowError(
-        QStringLiteral("Файл \"%1\" не загружен: он больше допустимых %2 байт.").arg(shown, QString::number(maxSize)));
-    return -1;
-  };
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) {
-    ctx.boxes.ShowError(QStringLiteral("Файл \"%1\" не удаётся открыть для чтения.").arg(shown));
-    return -1;
-  }
-  if (f.size() > maxSize) return tooLarge();
-  char* dest = reinterpret_cast<char*>(ctx.image.data());
-  qint64 total = 0;
-  while (total < maxSize) {
-    const qint64 got = f.read(dest + total, maxSize - total);
-    if (got < 0) {
-      ctx.boxes.ShowError(QStringLiteral("Файл \"%1\" не удаётся прочитать.").arg(shown));
+  const safefile::ReadResult r = safefile::read(path, maxSize);
+  switch (r.status) {
+    case safefile::ReadStatus::Ok:
+      break;
+    case safefile::ReadStatus::TooLarge:
+      ctx.boxes.ShowError(
+          QStringLiteral("Файл \"%1\" не загружен: он больше допустимых %2 байт.").arg(shown, QString::number(maxSize)));
       return -1;
-    }
-    if (got == 0) break;
-    total += got;
+    case safefile::ReadStatus::Missing:
+      ctx.boxes.ShowError(QStringLiteral("Файл \"%1\" не удаётся открыть для чтения.").arg(shown));
+      return -1;
+    default:
+      ctx.boxes.ShowError(QStringLiteral("Файл \"%1\" не загружен: %2.").arg(shown, r.reason));
+      return -1;
   }
-  // A file that grew while it was read.
-  char extra;
-  if (total == maxSize && f.read(&extra, 1) == 1) return tooLarge();
-  return int(total);
+  if (!r.data.isEmpty()) std::memcpy(ctx.image.data(), r.data.constData(), size_t(r.data.size()));
+  return int(r.data.size());
 }
 
 bool OpenImageFile(ModelContext& ctx, IConfigurationRoot& root, const QString& path) {

@@ -9,7 +9,6 @@
 #include "shell/treeframe.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QSet>
 #include <algorithm>
 
@@ -53,7 +52,11 @@ AutomationOutputs ReadAutomationOutputs(const IniFile& file) {
 bool ReadExchangeFile(const QString& path, AutomationOutputs& out, QString* errorText) {
   IniFile file(path);
   if (!file.load()) {
-    if (errorText) *errorText = QStringLiteral("Файл \"%1\" не прочитан.").arg(QDir::toNativeSeparators(path));
+    // Names after a NUL byte would be missing without a word.
+    if (errorText)
+      *errorText = file.status() == IniFile::Status::Missing
+                       ? QStringLiteral("Файл \"%1\" не прочитан.").arg(QDir::toNativeSeparators(path))
+                       : file.damageText() + QStringLiteral(" Импорт отменён.");
     return false;
   }
   out = ReadAutomationOutputs(file);
@@ -62,9 +65,18 @@ bool ReadExchangeFile(const QString& path, AutomationOutputs& out, QString* erro
 
 bool WriteExchangeFile(const TStorage& storage, const QString& path, QString* errorText) {
   IniFile file(path);
-  // Rewriting a file that could not be read would lose its other sections.
-  if (QFileInfo::exists(path) && !file.load()) {
-    if (errorText) *errorText = QStringLiteral("Файл \"%1\" не прочитан.").arg(QDir::toNativeSeparators(path));
+  file.load();
+  // Rewriting a file that could not be read would lose what was not read;
+  // a file that is no profile (a configuration image, a text) is not made one.
+  QString refused;
+  if (file.status() == IniFile::Status::InPart || file.status() == IniFile::Status::Unread)
+    refused = file.damageText();
+  else if (!file.looksLikeProfile())
+    refused = QStringLiteral("Файл \"%1\" не похож на файл обмена: в нём есть управляющие символы или текст до "
+                             "первого раздела.")
+                  .arg(QDir::toNativeSeparators(path));
+  if (!refused.isEmpty()) {
+    if (errorText) *errorText = refused + QStringLiteral(" Экспорт отменён, файл не изменён.");
     return false;
   }
   QStringList names;

@@ -33,11 +33,14 @@ struct AutomationOutputs {
 };
 
 AutomationOutputs ReadAutomationOutputs(const IniFile& file);
-// Reads the file at path; false with a Russian text when it cannot be read.
+// Reads the file at path; false with a Russian text when it cannot be read
+// whole.
 bool ReadExchangeFile(const QString& path, AutomationOutputs& out, QString* errorText = nullptr);
-// Writes the storage's inputs into the file at path (a new one or an existing
-// one, whose other sections stay); false with a Russian text on failure, and
-// then the file is as it was.
+// Writes the storage's inputs into the file at path (a new one, or an
+// existing one whose every line outside the four input sections stays byte
+// for byte, line ends included); false with a Russian text on failure, and
+// then the file is as it was. A file not read whole, or one that is no INI
+// file (a configuration image, a plain text), is refused.
 bool WriteExchangeFile(const TStorage& storage, const QString& path, QString* errorText = nullptr);
 
 class TPortAuto : public TPort {

@@ -1,5 +1,6 @@
 #include "shell/login.h"
 
+#include "model/image_buffer.h"
 #include "platform/codec.h"
 #include "platform/inifile.h"
 #include "platform/safefile.h"
@@ -7,7 +8,6 @@
 #include "shell/app_context.h"
 
 #include <QDir>
-#include <QFile>
 
 namespace login {
 namespace {
@@ -116,17 +116,19 @@ bool AddUserToKeyFile(const QString& path, const QString& login, const QString& 
     if (error) *error = why;
     return false;
   }
-  QByteArray existing;
-  QFile file(path);
-  if (file.exists()) {
-    if (!file.open(QIODevice::ReadOnly)) {
-      if (error)
-        *error = QStringLiteral("Не удалось прочитать файл ключей %1: %2")
-                     .arg(QDir::toNativeSeparators(path), file.errorString());
-      return false;
-    }
-    existing = file.readAll();
-    file.close();
+  // The key file goes to the controller through the image buffer.
+  const safefile::ReadResult read = safefile::read(path, ImageBuffer::Capacity);
+  if (!read.ok() && read.status != safefile::ReadStatus::Missing) {
+    if (error) *error = QStringLiteral("Не удалось прочитать файл ключей %1: %2.").arg(QDir::toNativeSeparators(path), read.reason);
+    return false;
+  }
+  const QByteArray& existing = read.data;
+  // A line of code page 1251 merged into UTF-16 or binary text would spoil it.
+  if (existing.startsWith("\xFF\xFE") || existing.startsWith("\xFE\xFF") || existing.contains('\0')) {
+    if (error)
+      *error = QStringLiteral("Файл ключей %1 не изменён: это не текст в кодовой странице 1251 (в нём есть нулевые байты).")
+                   .arg(QDir::toNativeSeparators(path));
+    return false;
   }
   const QByteArray merged =
       MergeKeyFile(existing, cp1251::encode(login), EncodePasswordBytes(cp1251::encode(password)));

@@ -49,8 +49,9 @@ QString CheckKeyFileUser(const QString& login, const QString& password);
 // every other line stays byte for byte, and a new user is appended.
 QByteArray MergeKeyFile(const QByteArray& file, const QByteArray& login, const QByteArray& value);
 // Reads the key file at path (missing: empty), sets the user's line to the
-// transformed password and writes it back safely. On failure *error says why
-// and the file is as it was.
+// transformed password and writes it back safely. A file that is not a
+// regular one, is larger than the image buffer or holds NUL bytes (UTF-16) is
+// refused. On failure *error says why and the file is as it was.
 bool AddUserToKeyFile(const QString& path, const QString& login, const QString& password, QString* error);
 
 // --- "Key" section of "Velto.ini" ---------------------------------------------------

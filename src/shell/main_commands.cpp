@@ -49,7 +49,11 @@ QStringList QtNameFilters(const QString& filter) {
 MainCommands::MainCommands(AppContext& app, IFileDialogs& dialogs) : app_(app), dialogs_(&dialogs) {}
 
 void MainCommands::LoadSettings() {
-  app_.settings.load();  // a missing or unreadable file leaves every default
+  // A missing file leaves every default; one not read whole gives what was
+  // read and is never written back.
+  if (!app_.settings.load() && !app_.settings.writable())
+    app_.model.boxes.ShowError(app_.settings.damageText() +
+                               QStringLiteral(" Настройки программы в него записываться не будут."));
   ProgramSettings s;
   ReadProgramSettings(app_.settings, app_.ExeFolder, s, app_.link.Settings());
   Bounds = s.Form;

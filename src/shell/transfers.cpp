@@ -279,6 +279,12 @@ Transfers::Result Transfers::writeLocalFile(const QString& path, const QString& 
   ControllerFileName = name;
   const int size = ReadImageFile(app_.model, path, ImageBuffer::Capacity);
   if (size < 0) return Result::Failed;
+  // The user knows the file by the name chosen, not by the controller's.
+  if (size == 0) {
+    app_.model.boxes.ShowError(
+        QStringLiteral("Файл \"%1\" пуст: в контроллер он не записывается.").arg(QDir::toNativeSeparators(path)));
+    return Result::Failed;
+  }
   return WriteFile(size, name);
 }
 

@@ -7,8 +7,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -220,13 +223,70 @@ TEST_F(Library, AWriteOrDeleteThatFailsLeavesTheLibraryAsItWas) {
     EXPECT_EQ(lib.Current(), current);
   }
 
-  // A new type whose file cannot be written is not listed either.
-  DeviceLibrary gone(dir.path() + QStringLiteral("/NONE"));
+  // A new type whose folder cannot be made is not listed either, and the
+  // message names the folder.
+  const QString blocked = dir.path() + QStringLiteral("/NONE");
+  {
+    QFile f(blocked);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  DeviceLibrary gone(blocked);
   gone.Load();
   QString error;
   EXPECT_FALSE(gone.SaveType(QStringLiteral("Новый"), {}, &error));
-  EXPECT_TRUE(error.contains(QStringLiteral("не записан"))) << error.toStdString();
+  EXPECT_EQ(error, QStringLiteral("Папка \"%1\" не создана: на её месте файл. Тип устройства не записан.").arg(blocked))
+      << error.toStdString();
   EXPECT_EQ(gone.FileCount(), 0);
   EXPECT_FALSE(gone.HasType(QStringLiteral("Новый")));
-  EXPECT_FALSE(QDir(dir.path() + QStringLiteral("/NONE")).exists());
+  EXPECT_TRUE(QFileInfo(blocked).isFile());
+}
+
+TEST_F(Library, TheFirstTypeOfAFreshInstallMakesTheFolder) {
+  const QString fresh = dir.path() + QStringLiteral("/MODBUS");
+  DeviceLibrary lib(fresh);
+  lib.Load();
+  EXPECT_EQ(lib.FileCount(), 0);
+  QString error;
+  ASSERT_TRUE(lib.SaveType(QStringLiteral("Насос"), fillWith(QStringLiteral("$0001")), &error)) << error.toStdString();
+  EXPECT_TRUE(QFileInfo(fresh + QStringLiteral("/Насос.ini")).isFile());
+  DeviceLibrary again(fresh);
+  again.Load();
+  EXPECT_EQ(again.TypeNames(), QStringList{QStringLiteral("Насос")});
+  // Written afresh: CR LF, no blank lines.
+  EXPECT_EQ(again.File(QStringLiteral("Насос.ini"))->toBytes(), cp1251::encode(QStringLiteral("[Устройства]\r\nНасос=\r\n[Таблица]\r\n1_Адрес=$0001\r\n")));
+}
+
+TEST_F(Library, SaysWhatItPassedOverAndNeverWritesAFileReadInPart) {
+  twoFiles();
+  // Several types, the second behind a NUL byte: as read, the file describes one.
+  const QByteArray damaged = cp1251::encode(QStringLiteral("[Устройства]\r\nРеле-1=\r\n")) + '\0' +
+                             cp1251::encode(QStringLiteral("Реле-2=\r\n[Список ТС]\r\n$0001=Пуск\r\n"));
+  {
+    QFile f(folder() + QStringLiteral("Реле.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(damaged);
+  }
+  for (const char* fifo : {"ф1.ini", "ф2.ini", "ф3.ini"})
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder() + QString::fromUtf8(fifo)).constData(), 0644), 0);
+  DeviceLibrary lib(folder());
+  lib.Load();
+  EXPECT_EQ(lib.FileNames(), (QStringList{"Клапан.ini", "Насосы.ini", "Реле.ini"}));
+  EXPECT_TRUE(lib.HasType(QStringLiteral("Реле-1")));
+  const QStringList notices = lib.LoadNotices();
+  ASSERT_EQ(notices.size(), 4);
+  EXPECT_TRUE(notices[0].startsWith(QStringLiteral("Файл \"%1Реле.ini\" прочитан не полностью").arg(folder())))
+      << notices[0].toStdString();
+  EXPECT_EQ(notices[1], QStringLiteral("Файл \"%1ф1.ini\" не прочитан: это канал (FIFO), а не обычный файл.").arg(folder()));
+  EXPECT_TRUE(notices[3].startsWith(QStringLiteral("Ещё 1 файл(ов)"))) << notices[3].toStdString();
+
+  QString error;
+  EXPECT_FALSE(lib.SaveType(QStringLiteral("Реле-1"), fillWith(QStringLiteral("$0002")), &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("не прочитан целиком"))) << error.toStdString();
+  EXPECT_FALSE(lib.DeleteType(QStringLiteral("Реле-1"), &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("Реле.ini"))) << error.toStdString();
+  ASSERT_TRUE(lib.MakeCurrent(QStringLiteral("Реле-1")));
+  EXPECT_FALSE(lib.SaveType(QStringLiteral("Новое"), fillWith(QStringLiteral("$0002")), &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("Новый тип не может начаться с его копии"))) << error.toStdString();
+  EXPECT_EQ(read(QStringLiteral("Реле.ini")), damaged);
+  EXPECT_FALSE(QFile::exists(folder() + QStringLiteral("Новое.ini")));
 }

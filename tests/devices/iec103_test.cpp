@@ -253,17 +253,18 @@ TEST_F(Iec103, SavingATypeWritesRowsWithAFunctionTypeAndKeepsTheCatalogues) {
   ASSERT_TRUE(iec103::SaveType(library(), QStringLiteral("Новый"), tables({{1, 16}, {0, 5}, {2, 3}}, {{4, 144, 1}}, {}),
                                &error))
       << error.toStdString();
-  // The profile writer's layout: LF line ends, two blank lines before a section.
+  // The copy keeps the file's own layout and line ends; the sections written
+  // stand where they stood, the table without rows is gone.
   const QString expected = QStringList{
       "; Релейная защита для тестов. Файл в кодовой странице 1251.",
-      "[Список ТС]\n1 16=Пуск защиты",
-      "[Список ТУ]\n20 1=Отключить выключатель",
-      "[Список ТИ]\n4 144 1=Ток фазы А",
-      "[Примечания]\nАвтор=наладчик",
-      "[Устройства]\nНовый=",
-      "[Таблица ТС]\nТС_1=1 16\nТС_3=2 3",
-      "[Таблица ТИ]\nТИ_1=4 144 1\n",
-  }.join(QStringLiteral("\n\n\n"));
+      "[Устройства]", "Новый=",
+      "[Таблица ТС]", "ТС_1=1 16", "ТС_3=2 3",
+      "[Таблица ТИ]", "ТИ_1=4 144 1",
+      "[Список ТС]", "1 16=Пуск защиты",
+      "[Список ТУ]", "20 1=Отключить выключатель",
+      "[Список ТИ]", "4 144 1=Ток фазы А",
+      "[Примечания]", "Автор=наладчик", "",
+  }.join(QStringLiteral("\r\n"));
   EXPECT_EQ(cp1251::decode(libraryFile(QStringLiteral("Новый.ini"))).toStdString(), expected.toStdString());
   Iec103Tables back;
   ASSERT_TRUE(iec103::TypeTables(library(), QStringLiteral("Новый"), back, &error));

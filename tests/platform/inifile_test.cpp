@@ -78,6 +78,13 @@ TEST(IniFile, SavesInCodePage1251AndReadsBack) {
 }
 
 TEST(IniBuilder, WritesTheBytesIniFileWritesForTheSameWrites) {
+  // CR LF and no blank lines, as the Windows profile functions write a new file.
+  {
+    IniBuilder b;
+    b.writeString(u"A", u"x", u"1");
+    b.writeString(u"B", u"y", u"2");
+    EXPECT_EQ(b.toBytes(), QByteArray("[A]\r\nx=1\r\n[B]\r\ny=2\r\n"));
+  }
   struct Write {
     const char* section;
     const char* key;
@@ -115,4 +122,137 @@ TEST(IniBuilder, ManyKeysAndRewritesAcrossSections) {
   for (int i = 0; i < 600; i += 7)
     write(QStringLiteral("СЕКЦИЯ%1").arg(i % 3), QStringLiteral("КЛЮЧ%1").arg(i), QStringLiteral("новое"));
   EXPECT_EQ(builder.toBytes(), ini.toBytes());
+}
+
+TEST(IniFile, ARewriteKeepsEveryLineOutsideTheSectionsWrittenByteForByte) {
+  // A hand-written file: comments, lines without "=", blanks around values,
+  // CR LF, a section met twice and a comment at the very end.
+  const QByteArray before = cp("; notes of the automation\r\n"
+                               "[Other]\r\n"
+                               "  Key  =  value with blanks  \r\n"
+                               "a line without an equals sign\r\n"
+                               "\r\n"
+                               "; about TS_in\r\n"
+                               "[TS_in]\r\n"
+                               "0=old\r\n"
+                               "just text\r\n"
+                               "; before Mine\r\n"
+                               "[Mine]\r\n"
+                               "k = 1\r\n"
+                               "[Other]\r\n"
+                               "second=part\r\n"
+                               "[Gone]\r\n"
+                               "x=1\r\n"
+                               "; the end\r\n");
+  IniFile ini;
+  ini.loadData(before);
+  ASSERT_EQ(ini.status(), IniFile::Status::Whole) << ini.damage().toStdString();
+  EXPECT_EQ(ini.toBytes(), before);  // nothing written: the file as it was
+  EXPECT_EQ(ini.readString(QStringLiteral("Other"), QStringLiteral("key")), QStringLiteral("value with blanks"));
+
+  ini.eraseSection(QStringLiteral("TS_in"));
+  ini.writeString(QStringLiteral("TS_in"), QStringLiteral("0"), QStringLiteral("Ворота"));
+  ini.writeString(QStringLiteral("mine"), QStringLiteral("K"), QStringLiteral("2"));
+  ini.writeString(QStringLiteral("Mine"), QStringLiteral("New"), QStringLiteral("3"));
+  ini.eraseSection(QStringLiteral("Gone"));
+  ini.writeString(QStringLiteral("Added"), QStringLiteral("n"), QStringLiteral("4"));
+  // A value written as it stands leaves its section as it is.
+  ini.writeString(QStringLiteral("Other"), QStringLiteral("Key"), QStringLiteral("value with blanks"));
+  EXPECT_EQ(cp1251::decode(ini.toBytes()).toStdString(), QString::fromUtf8("; notes of the automation\r\n"
+                                                                             "[Other]\r\n"
+                                                                             "  Key  =  value with blanks  \r\n"
+                                                                             "a line without an equals sign\r\n"
+                                                                             "\r\n"
+                                                                             "; about TS_in\r\n"
+                                                                             "[TS_in]\r\n"
+                                                                             "0=Ворота\r\n"
+                                                                             "; before Mine\r\n"
+                                                                             "[Mine]\r\n"
+                                                                             "k=2\r\n"
+                                                                             "New=3\r\n"
+                                                                             "[Other]\r\n"
+                                                                             "second=part\r\n"
+                                                                             "; the end\r\n"
+                                                                             "[Added]\r\n"
+                                                                             "n=4\r\n")
+                                                            .toStdString());
+}
+
+TEST(IniFile, KeepsTheFilesLineEndsAndWritesAFreshProfileWithCrLfAndNoBlankLines) {
+  IniFile lf;
+  lf.loadData("[A]\nx=1\n[B]\ny=2");
+  lf.writeString(QStringLiteral("B"), QStringLiteral("z"), QStringLiteral("3"));
+  lf.writeString(QStringLiteral("C"), QStringLiteral("w"), QStringLiteral("4"));
+  EXPECT_EQ(lf.toBytes(), QByteArray("[A]\nx=1\n[B]\ny=2\nz=3\n[C]\nw=4\n"));
+
+  IniFile fresh;
+  fresh.writeString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("1"));
+  fresh.writeString(QStringLiteral("B"), QStringLiteral("y"), QStringLiteral("2"));
+  EXPECT_EQ(fresh.toBytes(), QByteArray("[A]\r\nx=1\r\n[B]\r\ny=2\r\n"));
+}
+
+TEST(IniFile, AProfileNotReadWholeIsNeverWrittenBack) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* why;  // part of the reason, UTF-8
+  };
+  const Case cases[] = {
+      {"NUL", QByteArray("[Form]\r\nTop=1\r\n\0[Progs]\r\nDirConf=/data/\r\n", 38), "нулевым байтом"},
+      {"UTF-16", QByteArray("\xFF\xFE[\0A\0]\0", 8), "UTF-16"},
+      {"heading without ]", QByteArray("[Form]\r\nTop=1\r\n[Link\r\nMode=1\r\n"), "строке 3"},
+      {"lone CR", QByteArray("[Form]\r\nTop=1\rLeft=2\r\n"), "строка 2 кончается одиночным символом CR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Velto.ini"));
+    {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.bytes);
+    }
+    IniFile ini(path);
+    EXPECT_FALSE(ini.load());
+    EXPECT_EQ(ini.status(), IniFile::Status::InPart);
+    EXPECT_FALSE(ini.writable());
+    EXPECT_TRUE(ini.damage().contains(QString::fromUtf8(c.why))) << ini.damage().toStdString();
+    EXPECT_TRUE(ini.damageText().contains(path)) << ini.damageText().toStdString();
+    ini.writeString(QStringLiteral("Form"), QStringLiteral("Top"), QStringLiteral("2"));
+    QString error;
+    EXPECT_FALSE(ini.save(&error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Файл \"%1\" не записан: он не прочитан целиком").arg(path)))
+        << error.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), c.bytes);
+  }
+  // A missing file is no damage: it may be made.
+  QTemporaryDir dir;
+  IniFile missing(dir.filePath(QStringLiteral("new.ini")));
+  EXPECT_FALSE(missing.load());
+  EXPECT_EQ(missing.status(), IniFile::Status::Missing);
+  EXPECT_TRUE(missing.writable());
+  missing.writeString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("1"));
+  EXPECT_TRUE(missing.save());
+}
+
+TEST(IniFile, TellsAProfileFromOtherText) {
+  const struct {
+    QByteArray bytes;
+    bool profile;
+  } cases[] = {
+      {"", true},
+      {"; only a comment\r\n\r\n", true},
+      {"; notes\r\n[TS_out]\r\n1=X\r\n", true},
+      {"  [A]\nfree text\n", true},
+      {"free text first\r\n[A]\r\n", false},
+      {"a=1\r\n[A]\r\n", false},
+      {"[A]\r\nx=\x01\x02\r\n", false},
+  };
+  for (const auto& c : cases) {
+    IniFile ini;
+    ini.loadData(c.bytes);
+    EXPECT_EQ(ini.looksLikeProfile(), c.profile) << c.bytes.toStdString();
+  }
 }

@@ -83,3 +83,41 @@ TEST(SafeFile, TargetThatCannotBeReplacedIsReportedAndLeftAlone) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("keep"));
 }
+
+#include "support/special_files.h"
+
+TEST(SafeFile, ReadsOnlyARegularFileUpToItsLimitAndNeverWaits) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("a.ini"));
+  ASSERT_TRUE(safefile::write(path, "[A]\r\nx=1\r\n"));
+  safefile::ReadResult r = safefile::read(path, 10);
+  ASSERT_TRUE(r.ok()) << r.reason.toStdString();
+  EXPECT_EQ(r.data, QByteArray("[A]\r\nx=1\r\n"));
+  // A link to a regular file is read through.
+  ASSERT_EQ(::symlink(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath(QStringLiteral("l"))).constData()), 0);
+  EXPECT_TRUE(safefile::read(dir.filePath(QStringLiteral("l")), 10).ok());
+
+  EXPECT_EQ(safefile::read(dir.filePath(QStringLiteral("none")), 10).status, safefile::ReadStatus::Missing);
+  EXPECT_EQ(safefile::read(dir.path(), 10).status, safefile::ReadStatus::NotRegular);
+  const struct {
+    special::Kind kind;
+    safefile::ReadStatus status;
+  } cases[] = {
+      {special::Kind::Fifo, safefile::ReadStatus::NotRegular},
+      {special::Kind::Device, safefile::ReadStatus::NotRegular},
+      {special::Kind::LinkToDevice, safefile::ReadStatus::NotRegular},
+      {special::Kind::TooLarge, safefile::ReadStatus::TooLarge},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(special::NameOf(c.kind));
+    const QString file = special::Make(c.kind, dir.filePath(QStringLiteral("b.ini")), "[A]\r\n", 11, true);
+    ASSERT_FALSE(file.isEmpty());
+    safefile::ReadResult got;
+    EXPECT_TRUE(special::EndsInTime([&] { got = safefile::read(file, 10); }, file));
+    EXPECT_EQ(got.status, c.status);
+    EXPECT_TRUE(got.data.isEmpty());
+    EXPECT_FALSE(got.reason.isEmpty());
+  }
+  EXPECT_EQ(safefile::notReadText(QStringLiteral("/x/a.ini"), QStringLiteral("это папка, а не файл")),
+            QStringLiteral("Файл \"/x/a.ini\" не прочитан: это папка, а не файл."));
+}

@@ -208,3 +208,70 @@ TEST_F(AutoPort, CraftedCountsAreBoundedAndReported) {
   loadCrafted(port(), 117, [&](TConfig& c) { c.Write<int32_t>(13, 1); });
   EXPECT_TRUE(boxes.errors().isEmpty());
 }
+
+TEST_F(AutoPort, ExportIntoAUsersFileKeepsEveryLineOutsideItsSectionsByteForByte) {
+  const QString path = dir.filePath(QStringLiteral("auto.ini"));
+  // Comments, a line without "=", blanks around values, CR LF, an unrelated
+  // section before and after, an earlier export, a comment at the end.
+  const QByteArray head = "; exchange file of the pump station\r\n"
+                          "[Settings]\r\n"
+                          "  Period =  100  \r\n"
+                          "free text without an equals sign\r\n"
+                          "\r\n";
+  const QByteArray tail = cp1251::encode(QStringLiteral("; outputs\r\n"
+                                                       "[TS_out]\r\n"
+                                                       "1 = Авария насоса\r\n"
+                                                       "; the end\r\n"));
+  writeFile(path, head + "[TS_in]\r\n0=old\r\n" + cp1251::encode(QStringLiteral("; старый экспорт\r\n")) + tail);
+  QString error;
+  ASSERT_TRUE(WriteExchangeFile(*ctx.Storage, path, &error)) << error.toStdString();
+  const QByteArray after = fileBytes(path);
+  ASSERT_TRUE(after.startsWith(head + "[TS_in]\r\n")) << after.toStdString();
+  EXPECT_TRUE(after.contains("\r\n" + tail)) << after.toStdString();
+  EXPECT_FALSE(after.contains("0=old"));
+  // The new sections take the file's line ends and no blank lines.
+  EXPECT_FALSE(after.contains("\n\n"));
+  EXPECT_EQ(after.count('\n'), after.count("\r\n"));
+  IniFile back(path);
+  ASSERT_TRUE(back.load());
+  QStringList ts;
+  ctx.Storage->GetNames(pkTS, ts);
+  EXPECT_EQ(back.sectionValues(QStringLiteral("TS_in")), ts);
+  EXPECT_EQ(back.sectionValues(QStringLiteral("TS_out")), QStringList{QStringLiteral("Авария насоса")});
+
+  // A second export changes nothing more.
+  ASSERT_TRUE(WriteExchangeFile(*ctx.Storage, path, &error)) << error.toStdString();
+  EXPECT_EQ(fileBytes(path), after);
+
+  // A new file is written afresh: CR LF, no blank lines.
+  const QString fresh = dir.filePath(QStringLiteral("new.ini"));
+  ASSERT_TRUE(WriteExchangeFile(*ctx.Storage, fresh, &error)) << error.toStdString();
+  const QByteArray made = fileBytes(fresh);
+  EXPECT_TRUE(made.startsWith("[TS_in]\r\n0=")) << made.toStdString();
+  EXPECT_FALSE(made.contains("\n\n"));
+  EXPECT_EQ(made.count('\n'), made.count("\r\n"));
+}
+
+TEST_F(AutoPort, ExportNeverTurnsAFileThatIsNoExchangeFileIntoOne) {
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    const char* why;
+  } cases[] = {
+      {"configuration image", QByteArray("VELTO\0\0\x12\x01[TS_in]\r\n", 17), "нулевым байтом"},
+      {"NUL in an exchange file", QByteArray("[TS_out]\r\n1=X\r\n\0[TU_out]\r\n1=Y\r\n", 30), "нулевым байтом"},
+      {"plain text", "Notes about the pumps.\r\n[TS_in]\r\n", "не похож на файл обмена"},
+      {"heading without ]", "[TS_out]\r\n1=X\r\n[TU_out\r\n1=Y\r\n", "строке 3"},
+      {"binary", "\x01\x02\x03[TS_in]\r\n", "не похож на файл обмена"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.filePath(QStringLiteral("x.cfg"));
+    writeFile(path, c.bytes);
+    QString error;
+    EXPECT_FALSE(WriteExchangeFile(*ctx.Storage, path, &error));
+    EXPECT_TRUE(error.contains(QString::fromUtf8(c.why))) << error.toStdString();
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    EXPECT_EQ(fileBytes(path), c.bytes);
+  }
+}

@@ -267,12 +267,26 @@ TEST_F(TransferTest, ReadConfigurationKeepsTheImagesTypeAndIsNotWrittenToAnother
   EXPECT_TRUE(framesOf(0x96).isEmpty());
 }
 
-TEST_F(TransferTest, AnEmptyFileIsRefusedAndNothingIsSent) {
-  boxes.answer(mrOk);
-  EXPECT_EQ(transfers.WriteAuto(localFile(QStringLiteral("empty.shm"), {})), Transfers::Result::Failed);
-  EXPECT_EQ(boxes.errors(), QStringList{QStringLiteral("Файл \"Auto.shm\" пуст: в контроллер он не записывается.")});
-  EXPECT_TRUE(boxes.questions().isEmpty());
-  EXPECT_TRUE(sim.frames.isEmpty());
+TEST_F(TransferTest, AnEmptyFileIsRefusedByTheNameTheUserChoseAndNothingIsSent) {
+  const struct {
+    const char* file;
+    std::function<Transfers::Result(const QString&)> write;
+  } cases[] = {
+      {"empty.shm", [this](const QString& p) { return transfers.WriteAuto(p); }},
+      {"empty.bin", [this](const QString& p) { return transfers.WriteProg(p); }},
+      {"keys.ini", [this](const QString& p) { return transfers.WritePswrd(p); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    boxes.reset();
+    boxes.answer(mrOk);
+    const QString path = localFile(QString::fromUtf8(c.file), {});
+    EXPECT_EQ(c.write(path), Transfers::Result::Failed);
+    EXPECT_EQ(boxes.errors(),
+              QStringList{QStringLiteral("Файл \"%1\" пуст: в контроллер он не записывается.").arg(QDir::toNativeSeparators(path))});
+    EXPECT_TRUE(boxes.questions().isEmpty());
+    EXPECT_TRUE(sim.frames.isEmpty());
+  }
 }
 
 TEST_F(TransferTest, AnIdentityOfTypeZeroIsNoController) {

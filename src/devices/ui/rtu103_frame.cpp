@@ -300,16 +300,17 @@ void TRTU103Frame::SaveButtonClick() {
   const QString name = AskTypeNameToSave(*lib, boxes, TypeBox->currentText(),
                                          QStringLiteral("Блок уже существует.\rПереписать настройку?"));
   if (name.isEmpty() || !self || device() != d || !readBack(*d)) return;
-  d->Name = name;
-  if (TypeBox->findText(name, Qt::MatchFixedString) < 0) TypeBox->addItem(name);
-  showing_ = true;
-  TypeBox->setCurrentIndex(TypeBox->findText(name, Qt::MatchFixedString));
-  showing_ = false;
+  // A refused write leaves the type box and the device's type as they were.
   QString error;
   if (!iec103::SaveType(*lib, name, d->Tables, &error)) {
     boxes.ShowError(error);
     return;
   }
+  d->Name = name;
+  if (TypeBox->findText(name, Qt::MatchFixedString) < 0) TypeBox->addItem(name);
+  showing_ = true;
+  TypeBox->setCurrentIndex(TypeBox->findText(name, Qt::MatchFixedString));
+  showing_ = false;
   // The device takes exactly what the file now holds.
   TypeBoxChange();
 }

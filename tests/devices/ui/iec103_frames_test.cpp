@@ -491,3 +491,36 @@ TEST_F(Iec103Frames, ThePortFrameEditsItsTimesInMinutes) {
   EXPECT_EQ(port->TimeSyncPeriod, 90000u);
   EXPECT_EQ(port->GeneralPollPeriod, 150000u);
 }
+
+TEST_F(Iec103Frames, TheFirstTypeOfAFreshInstallMakesTheFolderAndARefusedOneChangesNothing) {
+  // A fresh install: a file stands where the folder would be made.
+  const QString folder = dir.path() + QStringLiteral("/IEC_103");
+  ASSERT_TRUE(QDir(folder).removeRecursively());
+  {
+    QFile f(folder);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  TRTU103* d = device(QString());
+  auto* f = open<TRTU103Frame>(d);
+  f->TableTS()->table().SetText(1, 1, QStringLiteral("1"));
+  f->TableTS()->table().SetText(2, 1, QStringLiteral("16"));
+  const QString name = d->Name;
+  boxes.type(QStringLiteral("Защита"));
+  f->SaveButtonClick();
+  EXPECT_EQ(boxes.errors(),
+            QStringList{QStringLiteral("Папка \"%1\" не создана: на её месте файл. Тип устройства не записан.").arg(folder)});
+  EXPECT_EQ(d->Name, name);
+  EXPECT_EQ(f->TypeBox->count(), 0);
+  EXPECT_EQ(f->TypeBox->currentText(), QString());
+
+  ASSERT_TRUE(QFile::remove(folder));
+  boxes.reset();
+  boxes.type(QStringLiteral("Защита"));
+  f->SaveButtonClick();
+  EXPECT_TRUE(boxes.errors().isEmpty()) << boxes.errors().join('|').toStdString();
+  EXPECT_EQ(d->Name, QStringLiteral("Защита"));
+  EXPECT_EQ(f->TypeBox->currentText(), QStringLiteral("Защита"));
+  IniFile written(libraryPath(QStringLiteral("Защита.ini")));
+  ASSERT_TRUE(written.load());
+  EXPECT_EQ(written.readString(QStringLiteral("Таблица ТС"), QStringLiteral("ТС_1")), QStringLiteral("1 16"));
+}

@@ -338,3 +338,32 @@ TEST_F(ModbusFrames, PortFramesShowTheirTimesAndAViewChangesNothing) {
   frame.SelectNode(root());
   EXPECT_EQ(tcp->ReconnectTime, 20000);
 }
+
+TEST_F(ModbusFrames, TheFirstTypeOfAFreshInstallMakesTheFolderAndARefusedOneChangesNothing) {
+  // A fresh install: a file stands where the folder would be made.
+  const QString folder = home.path() + QStringLiteral("/MODBUS");
+  ASSERT_TRUE(QDir(folder).removeRecursively());
+  {
+    QFile f(folder);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  auto* p = addModbusPort<TPortMODBUS>(2);
+  TRTU* d = addDevice(p, 5);
+  auto* f = open<TRTUFrame>(d);
+  const QString name = d->Name;
+  boxes.type(QStringLiteral("Насос"));
+  f->SaveButtonClick();
+  EXPECT_EQ(boxes.errors(),
+            QStringList{QStringLiteral("Папка \"%1\" не создана: на её месте файл. Тип устройства не записан.").arg(folder)});
+  EXPECT_EQ(d->Name, name);
+  EXPECT_EQ(boxItems(f->TypeBox), QStringList());
+
+  ASSERT_TRUE(QFile::remove(folder));
+  boxes.reset();
+  boxes.type(QStringLiteral("Насос"));
+  f->SaveButtonClick();
+  EXPECT_TRUE(boxes.errors().isEmpty()) << boxes.errors().join('|').toStdString();
+  EXPECT_EQ(d->Name, QStringLiteral("Насос"));
+  EXPECT_EQ(f->TypeBox->currentText(), QStringLiteral("Насос"));
+  EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Насос.ini")).isFile());
+}
