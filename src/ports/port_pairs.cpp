@@ -73,7 +73,12 @@ void TPortPairs::Rebuild() {
   PairCount = uint16_t(n);
   while (Records.size() < n) {
     std::unique_ptr<TPairRecord> r = NewRecord();
-    r->Name = QStringLiteral("Пр%1").arg(Records.size() + 1);
+    // Named after its position, unless a record kept that name from a
+    // position it left: two records never share a signal name.
+    for (size_t k = Records.size() + 1;; ++k) {
+      r->Name = QStringLiteral("Пр%1").arg(k);
+      if (std::none_of(Records.begin(), Records.end(), [&](const auto& o) { return o->Name == r->Name; })) break;
+    }
     Records.push_back(std::move(r));
   }
   while (Records.size() > n) {
@@ -96,16 +101,22 @@ void TPortPairs::Rebuild() {
     QStringList names;
     names.reserve(qsizetype(n));
     for (const auto& r : Records) names << r->Name;
-    SignalList->Assign(names, QStringLiteral("%1_Порт").arg(Number));
+    // Row i is record i's signal: renamed in place, never swapped for
+    // another by name, so the references to it stay with its record.
+    SignalList->Rename(names, QStringLiteral("%1_Порт").arg(Number));
   }
   frame_.RebuildStorage();
 }
 
-void TPortPairs::ShowFrame() {
-  // A signal renamed in the list renames its record.
+void TPortPairs::namesFromList() {
   if (SignalList)
     for (int i = 0; i < SignalList->Count && size_t(i) < Records.size(); ++i)
       if (const TParam* p = SignalList->Row(i)) Records[size_t(i)]->Name = cp1251::storable(p->ShortName(), MaxName);
+}
+
+void TPortPairs::ShowFrame() {
+  // A signal renamed in the list renames its record.
+  namesFromList();
   TPort::ShowFrame();
 }
 
@@ -114,6 +125,7 @@ void TPortPairs::DeleteRecord(TPairRecord* record, int newCount) {
   if (i < 0) return;
   if (ShownRecord == record) ShownRecord = nullptr;
   Records.erase(Records.begin() + i);
+  if (SignalList) SignalList->RemoveRow(i);
   PairCount = uint16_t(std::clamp(newCount, 0, MaxPairs));
   Rebuild();
 }
@@ -212,6 +224,8 @@ void TPortPairs::LoadConfig() {
   }
   c.GroupStart = outerMark;
   if (SignalList && c.PeekGroup() == SignalList->KindInfo().GroupTag) SignalList->LoadConfig();
+  // The records store no names: they are their signals' names.
+  namesFromList();
 }
 
 // --- the two kinds ----------------------------------------------------------

@@ -110,6 +110,8 @@ protected:
   virtual void LoadRecordTail(TConfig&, TPairRecord&) const {}
 
 private:
+  // Each record takes the short name of its signal.
+  void namesFromList();
   void saveRecord(TPairRecord& r);
   void loadRecord(TPairRecord& r);
 
