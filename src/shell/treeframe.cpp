@@ -280,6 +280,29 @@ void TFrame1::keepSelection() {
       Qt::QueuedConnection);
 }
 
+void TFrame1::SyncSelection() {
+  if (busy_ || !SelectedNode) return;
+  // SelectedNode may name a node that went without the protocol: only a node
+  // still in the tree is marked.
+  QModelIndex idx = selection_.currentIndex();
+  if (ctx_.tree.nodeOf(idx) != SelectedNode) {
+    idx = {};
+    for (TreeNode* n = ctx_.tree.root(); n; n = n->getNext())
+      if (n == SelectedNode) {
+        idx = ctx_.tree.indexOf(n);
+        break;
+      }
+    if (!idx.isValid()) return;
+  }
+  const bool was = restoring_;
+  restoring_ = true;
+  if (selection_.currentIndex() != idx)
+    selection_.setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
+  else if (selection_.selectedIndexes() != QModelIndexList{idx})
+    selection_.select(idx, QItemSelectionModel::ClearAndSelect);
+  restoring_ = was;
+}
+
 void TFrame1::ReadBackCurrent() {
   if (ctx_.CurrentFrame && ctx_.CurrentItem) ctx_.CurrentItem->ReadFrame();
   // Its callers go on whatever the user answered at an invalid value.
@@ -344,8 +367,12 @@ void TFrame1::ItemTreeChange(TreeNode* node) {
     const quint64 w = wanted_;
     wanted_ = 0;
     TreeNode* again = ctx_.tree.findBySerial(w);
-    if (again && again != SelectedNode) ItemTreeChange(again);
+    if (again && again != SelectedNode) {
+      ItemTreeChange(again);
+      return;
+    }
   }
+  SyncSelection();
 }
 
 void TFrame1::ResetTree() {
@@ -453,6 +480,7 @@ void TFrame1::Drop(TreeNode* d, TreeNode* t) {
   if (newParent && newParent != oldParent && newParent->data()) newParent->data()->ChildrenChanged();
   RebuildStorage();
   if (newParent) newParent->setExpanded(true);
+  SyncSelection();
 }
 
 void TFrame1::FillBoardList(TPort* port, uint16_t mask, BoardChoiceList& list) const {

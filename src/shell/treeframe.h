@@ -121,6 +121,12 @@ public:
   void ItemTreeChange(TreeNode* node);
   // Reads the open frame back into its item (before saving or closing).
   void ReadBackCurrent();
+  // Puts the tree's current row and its highlight on SelectedNode, the node
+  // whose frame is open, without running the protocol: whatever moved rows
+  // under the selection (a read-back adding or dropping list nodes, a drop,
+  // the view's own handling of a click), the row the user sees marked is the
+  // one that Del, the menu and the frame act on.
+  void SyncSelection();
 
   // Drag and drop over the tree.
   static bool CanStartDrag(const TreeNode* node);
