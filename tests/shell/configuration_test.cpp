@@ -193,6 +193,9 @@ TEST_F(Configuration, NewAndOpenResetTheTreeInOnePassAndMakeOneFrame) {
   EXPECT_EQ(ctx.CurrentItem, &controller());
   EXPECT_EQ(frame.selectionModel()->currentIndex(), ctx.tree.indexOf(root()));
   ctx.Storage->Collection(pkTS)->ListFrame = nullptr;
+  // The host goes before the tree: the frame goes with it.
+  host.destroyFrame(ctx.CurrentFrame);
+  ctx.CurrentFrame = nullptr;
   frame.setHost(nullptr);
 }
 
