@@ -4,6 +4,7 @@
 // duplicating and deleting devices, renumbering the port, New and Open. Del
 // and the popup menu then name that node.
 #include "devices/ui/device_frames.h"
+#include "devices/ui/kp_frame.h"
 #include "devices/ui/rtu_frame.h"
 #include "model/ui/list_frames.h"
 #include "modbus_fixture.h"
@@ -12,6 +13,8 @@
 #include "support/frames_fixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTableWidget>
 #include <QTest>
@@ -144,4 +147,27 @@ TEST_F(TreeSelection, TheMarkedRowIsTheFramesNodeOnEveryPathThatChangesTheTree) 
   expectMarked(proc()->lastChild()->lastChild(), "a device of the opened file clicked");
   frame.ResetTree();
   expectMarked(root(), "new");
+}
+
+// A cell the user leaves by clicking the tree is committed as the tree takes
+// the focus, and the station's new list comes above the clicked row before
+// the press is handled: the press still selects the node it was made on.
+TEST_F(TreeSelection, AnEditorCommittedByTheClickDoesNotMoveTheClickToAnotherRow) {
+  QApplication::setActiveWindow(&widget);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&widget));
+  TPortKP* port = addPort(3);
+  TKP* first = addStation(port);
+  TKP* second = addStation(port, 2);
+  click(first->Node);
+  auto* f = dynamic_cast<TKPFrame*>(widget.currentFrameWidget());
+  ASSERT_NE(f, nullptr);
+  f->CountGrid->setFocus();
+  f->CountGrid->editItem(f->CountGrid->item(0, 1));
+  auto* editor = f->CountGrid->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText(QStringLiteral("4"));
+  ASSERT_EQ(first->Node->count(), 0);
+  click(second->Node);
+  ASSERT_GT(first->Node->count(), 0);
+  expectMarked(second->Node, "the next station clicked, its list added by the commit");
 }
