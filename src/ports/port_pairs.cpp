@@ -97,15 +97,18 @@ void TPortPairs::Rebuild() {
     SignalList->Owner = this;
     SignalList->ListMode = lmOwn;
   }
-  if (SignalList) {
-    QStringList names;
-    names.reserve(qsizetype(n));
-    for (const auto& r : Records) names << r->Name;
-    // Row i is record i's signal: renamed in place, never swapped for
-    // another by name, so the references to it stay with its record.
-    SignalList->Rename(names, QStringLiteral("%1_Порт").arg(Number));
-  }
+  renameList();
   frame_.RebuildStorage();
+}
+
+void TPortPairs::renameList() {
+  if (!SignalList) return;
+  QStringList names;
+  names.reserve(qsizetype(Records.size()));
+  for (const auto& r : Records) names << r->Name;
+  // Row i is record i's signal: renamed in place, never swapped for another
+  // by name, so the references to it stay with its record.
+  SignalList->Rename(names, QStringLiteral("%1_Порт").arg(Number));
 }
 
 void TPortPairs::namesFromList() {
@@ -224,8 +227,10 @@ void TPortPairs::LoadConfig() {
   }
   c.GroupStart = outerMark;
   if (SignalList && c.PeekGroup() == SignalList->KindInfo().GroupTag) SignalList->LoadConfig();
-  // The records store no names: they are their signals' names.
+  // The records store no names: they are their signals' names, and the
+  // signals' default names follow.
   namesFromList();
+  renameList();
 }
 
 // --- the two kinds ----------------------------------------------------------

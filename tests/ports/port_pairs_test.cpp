@@ -181,6 +181,8 @@ TEST_F(PairPorts, RecordsKeepTheirSignalsAndNamesAcrossDeleteSaveOpenAndApply) {
       ASSERT_TRUE(saveAndLoad()) << boxes.errors().join('|').toStdString();
       p = dynamic_cast<TPortPairs*>(proc()->lastChild()->data());
       ASSERT_NE(p, nullptr);
+      // As opened, no row looks renamed: its default name is its record's.
+      EXPECT_EQ(listDefNames(*p), signalNames);
       frame.SelectNode(p->Node);
       // "Установить" with the count as it stands.
       p->ReadFrame();
