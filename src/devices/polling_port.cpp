@@ -9,6 +9,8 @@
 #include "platform/codec.h"
 #include "shell/treeframe.h"
 
+#include <limits>
+
 namespace {
 
 enum Tag : uint16_t {
@@ -219,11 +221,24 @@ QStringList TPollingPort::LinkNames() const {
   return names;
 }
 
+std::vector<quint64> TPollingPort::LinkKeys() const {
+  std::vector<quint64> keys;
+  keys.reserve(DeviceCount);
+  for (int n = 1; n <= DeviceCount; ++n) {
+    const TreeNode* node = deviceNode(n);
+    keys.push_back(node ? node->serial() : 0);
+  }
+  // The extras are fixed entries: keys no node serial reaches.
+  for (qsizetype k = 0, extras = ExtraLinkNames().size(); k < extras; ++k)
+    keys.push_back(std::numeric_limits<quint64>::max() - quint64(k));
+  return keys;
+}
+
 void TPollingPort::Rebuild() {
   if (Updating || !Node) return;
   BeforeLinkRebuild();
   syncOwnList(*this, LinkStatusList, pkTS, DeviceCount > 0, true);
-  if (LinkStatusList) LinkStatusList->Assign(LinkNames(), DevicePrefix());
+  if (LinkStatusList) LinkStatusList->AssignKeyed(LinkNames(), LinkKeys(), DevicePrefix());
   frame_.RebuildStorage();
 }
 

@@ -148,6 +148,10 @@ public:
   QString GetLinkName(int n) const;
   // The names the link-status list holds: one per device, then the member's extras.
   QStringList LinkNames() const;
+  // What each of LinkNames() stands for: the device's node, or the extra
+  // entry. An entry keeps its signal while its device keeps its node, so a
+  // new address, name or place renames the link signal instead of replacing it.
+  std::vector<quint64> LinkKeys() const;
   // Default names (storage keys) of the link entries from the devices; the shown names stay.
   void UpdateLinkNames();
   // New prefix for every device and one rebuild of each, then one rebuild of the port.

@@ -173,12 +173,14 @@ void TParams::BuildGroup(TParam& p) {
 namespace {
 
 // Row naming shared by SetCount and Assign: a user name keeps its short part
-// when the prefix changes, an unrenamed row follows its default name.
+// when the prefix changes, an unrenamed row follows its default name (also
+// when a keyed row is renamed as a whole).
 void nameRow(TParam& p, int row, const QString& defName, const QString& prefix) {
   const int oldGroup = int(p.Group.size());
+  const bool unrenamed = p.Name.isEmpty() || p.Name == p.DefName;
   p.Index = int16_t(row);
   p.DefName = cut(defName);
-  if (p.Name.isEmpty())
+  if (unrenamed)
     p.Name = p.DefName;
   else if (p.Name != p.DefName)
     p.Name = TParams::Reprefix(p.Name, oldGroup, prefix);
@@ -217,12 +219,21 @@ void TParams::SetCount(int n, const QString& prefix) {
   }
 }
 
-void TParams::Assign(const QStringList& names, const QString& prefix) {
+void TParams::Assign(const QStringList& names, const QString& prefix) { assignRows(names, prefix, nullptr); }
+
+void TParams::AssignKeyed(const QStringList& names, const std::vector<quint64>& keys, const QString& prefix) {
+  assignRows(names, prefix, &keys);
+}
+
+void TParams::assignRows(const QStringList& names, const QString& prefix, const std::vector<quint64>* keys) {
   // The rows change order: the storage's view of this list is stale from here.
   storageChanging();
   TParam** rows = Items.block(size_t(Count));
   std::vector<TParam*> old(rows, rows + Count);
   Items.fill(0, size_t(Count), nullptr);
+  std::vector<quint64> oldKeys = std::move(rowKeys_);
+  oldKeys.resize(old.size(), 0);
+  rowKeys_.clear();
 
   // Old signals by every key a new name may match: the whole default name
   // and each part behind one of its dots, in old row order.
@@ -249,22 +260,47 @@ void TParams::Assign(const QStringList& names, const QString& prefix) {
   };
 
   const QString sep = prefix.isEmpty() ? QString() : QStringLiteral(".");
-  Count = int(std::min<qsizetype>(names.size(), MaxCount));
+  const int n = int(std::min<qsizetype>(names.size(), MaxCount));
+  auto keyOf = [&](int i) -> quint64 { return keys && size_t(i) < keys->size() ? (*keys)[size_t(i)] : 0; };
+  std::vector<int> from(size_t(n), -1);
+  // A row that stands for the same thing first, whatever it is called now.
+  if (keys) {
+    QHash<quint64, int> rowOfKey;
+    for (int j = int(old.size()) - 1; j >= 0; --j)
+      if (old[size_t(j)] && oldKeys[size_t(j)] != 0) rowOfKey.insert(oldKeys[size_t(j)], j);
+    for (int i = 0; i < n; ++i) {
+      const int j = keyOf(i) ? rowOfKey.value(keyOf(i), -1) : -1;
+      if (j >= 0 && !taken[size_t(j)]) {
+        taken[size_t(j)] = true;
+        from[size_t(i)] = j;
+      }
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    const QString& name = names[i];
+    if (from[size_t(i)] >= 0 || name.isEmpty()) continue;
+    const QString defName = cut(prefix + sep + name);
+    const int a = firstFree(name);
+    const int b = defName == name ? -1 : firstFree(defName);
+    const int j = a < 0 ? b : (b < 0 ? a : std::min(a, b));
+    if (j >= 0) {
+      taken[size_t(j)] = true;
+      from[size_t(i)] = j;
+    }
+  }
+  // Rows of a loaded list stand for the things in their order.
+  if (keys)
+    for (int i = 0; i < n && i < int(old.size()); ++i)
+      if (from[size_t(i)] < 0 && old[size_t(i)] && !taken[size_t(i)] && oldKeys[size_t(i)] == 0) {
+        taken[size_t(i)] = true;
+        from[size_t(i)] = i;
+      }
+
+  Count = n;
   fitRows();
   Items.reserve(size_t(Count));
   for (int i = 0; i < Count; ++i) {
-    const QString& name = names[i];
-    const QString defName = cut(prefix + sep + name);
-    TParam* p = nullptr;
-    if (!name.isEmpty()) {
-      const int a = firstFree(name);
-      const int b = defName == name ? -1 : firstFree(defName);
-      const int j = a < 0 ? b : (b < 0 ? a : std::min(a, b));
-      if (j >= 0) {
-        taken[size_t(j)] = true;
-        p = old[size_t(j)];
-      }
-    }
+    TParam* p = from[size_t(i)] >= 0 ? old[size_t(from[size_t(i)])] : nullptr;
     if (!p) {
       // A damaged count met while loading ends the list here.
       if (!ctx().config.TakeLoadedSignal()) {
@@ -274,11 +310,67 @@ void TParams::Assign(const QStringList& names, const QString& prefix) {
       p = CreateParam();
       p->OwnerList = this;
     }
-    nameRow(*p, i, defName, prefix);
+    nameRow(*p, i, cut(prefix + sep + names[i]), prefix);
     Items[size_t(i)] = p;
   }
+  if (keys)
+    for (int i = 0; i < Count; ++i) rowKeys_.push_back(keyOf(i));
   for (size_t j = 0; j < old.size(); ++j)
     if (old[j] && !taken[j]) ReleaseParam(old[j]);
+  fitRows();
+}
+
+void TParams::Rename(const QStringList& names, const QString& prefix) {
+  const int n = int(std::min<qsizetype>(names.size(), MaxCount));
+  for (int i = n; i < Count; ++i) {
+    TParam* p = Items[size_t(i)];
+    Items[size_t(i)] = nullptr;
+    ReleaseParam(p);
+  }
+  if (n < Count) {
+    Count = n;
+    fitRows();
+  }
+  Items.reserve(size_t(n));
+  const QString sep = prefix.isEmpty() ? QString() : QStringLiteral(".");
+  for (int i = 0; i < n; ++i) {
+    TParam*& p = Items[size_t(i)];
+    if (!p) {
+      // A damaged count met while loading ends the list here.
+      if (!ctx().config.TakeLoadedSignal()) {
+        Count = i;
+        fitRows();
+        return;
+      }
+      p = CreateParam();
+      p->OwnerList = this;
+    }
+    Count = std::max(Count, i + 1);
+    nameRow(*p, i, cut(prefix + sep + names[i]), prefix);
+  }
+}
+
+void TParams::RemoveRow(int i) {
+  if (i < 0 || i >= Count) return;
+  TParam* p = Items[size_t(i)];
+  Items[size_t(i)] = nullptr;
+  ReleaseParam(p);
+  // The storage's view of the rows behind is stale from here.
+  storageChanging();
+  const size_t from = size_t(i), n = size_t(Count);
+  auto close = [&](auto& rows) {
+    auto* r = rows.block(n);
+    std::memmove(r + from, r + from + 1, (n - from - 1) * sizeof(*r));
+  };
+  close(Items);
+  close(StorageIndex);
+  close(RowFlags);
+  close(LinkOnIndex);
+  close(LinkOffIndex);
+  Items[n - 1] = nullptr;
+  if (from < rowKeys_.size()) rowKeys_.erase(rowKeys_.begin() + qsizetype(from));
+  if (from < StagedNames.size()) StagedNames.erase(StagedNames.begin() + qsizetype(from));
+  --Count;
   fitRows();
 }
 

@@ -89,6 +89,19 @@ public:
   // in "." and that name, or equals the new default name is reused, so user
   // names and settings follow their rows.
   virtual void Assign(const QStringList& names, const QString& prefix);
+  // Assign for rows that each stand for one thing (a device's link signal),
+  // keys[i] naming what names[i] stands for (0: nothing in particular). A
+  // row keeps its signal while it stands for the same key, whatever its new
+  // name; the other names are matched as by Assign, and what is still left
+  // takes the row at its own position when that row stands for nothing yet
+  // (a list as loaded), so a renamed thing keeps its signal and references.
+  void AssignKeyed(const QStringList& names, const std::vector<quint64>& keys, const QString& prefix);
+  // One row per name, each row keeping its signal in place: row i is renamed
+  // as by Assign, rows beyond the names are released, missing rows get new
+  // signals. For lists whose rows follow records of their owner one to one.
+  void Rename(const QStringList& names, const QString& prefix);
+  // Releases row i; the rows behind it close up.
+  void RemoveRow(int i);
   // Puts a new empty plain signal into row i; the row's old signal is the caller's.
   virtual void CreateEmptyParam(int i);
 
@@ -122,6 +135,10 @@ private:
   void loadTiRows(int n, bool groupsStored, const std::vector<float>& upper, const std::vector<float>& lower,
                   const std::vector<uint8_t>& relative, const std::vector<uint8_t>& groups);
   void writePositions();
+  void assignRows(const QStringList& names, const QString& prefix, const std::vector<quint64>* keys);
+
+  // What each row stands for, as the last AssignKeyed gave it (0: nothing).
+  std::vector<quint64> rowKeys_;
 
   // Bookkeeping of the last rebuild that appended this list (storage generation).
   uint32_t collectedGen_ = 0;

@@ -127,9 +127,15 @@ void TPortIP::RebuildLinkList() {
     LinkStatusList->ListMode = lmOwn;
   }
   if (LinkStatusList) {
+    // An entry stands for its workstation's node: a change of place renames
+    // the workstation's link signal, and whatever refers to it stays.
     QStringList names;
-    for (int i = 1; i <= PcCount; ++i) names << GetLinkName(i);
-    LinkStatusList->Assign(names, Node->text());
+    std::vector<quint64> keys;
+    for (int i = 1; i <= PcCount; ++i) {
+      names << GetLinkName(i);
+      keys.push_back(i < Node->count() ? Node->child(i)->serial() : 0);
+    }
+    LinkStatusList->AssignKeyed(names, keys, Node->text());
   }
   frame_.RebuildStorage();
 }

@@ -73,7 +73,12 @@ void TPortPairs::Rebuild() {
   PairCount = uint16_t(n);
   while (Records.size() < n) {
     std::unique_ptr<TPairRecord> r = NewRecord();
-    r->Name = QStringLiteral("Пр%1").arg(Records.size() + 1);
+    // Named after its position, unless a record kept that name from a
+    // position it left: two records never share a signal name.
+    for (size_t k = Records.size() + 1;; ++k) {
+      r->Name = QStringLiteral("Пр%1").arg(k);
+      if (std::none_of(Records.begin(), Records.end(), [&](const auto& o) { return o->Name == r->Name; })) break;
+    }
     Records.push_back(std::move(r));
   }
   while (Records.size() > n) {
@@ -92,20 +97,29 @@ void TPortPairs::Rebuild() {
     SignalList->Owner = this;
     SignalList->ListMode = lmOwn;
   }
-  if (SignalList) {
-    QStringList names;
-    names.reserve(qsizetype(n));
-    for (const auto& r : Records) names << r->Name;
-    SignalList->Assign(names, QStringLiteral("%1_Порт").arg(Number));
-  }
+  renameList();
   frame_.RebuildStorage();
+}
+
+void TPortPairs::renameList() {
+  if (!SignalList) return;
+  QStringList names;
+  names.reserve(qsizetype(Records.size()));
+  for (const auto& r : Records) names << r->Name;
+  // Row i is record i's signal: renamed in place, never swapped for another
+  // by name, so the references to it stay with its record.
+  SignalList->Rename(names, QStringLiteral("%1_Порт").arg(Number));
+}
+
+void TPortPairs::namesFromList() {
+  if (SignalList)
+    for (int i = 0; i < SignalList->Count && size_t(i) < Records.size(); ++i)
+      if (const TParam* p = SignalList->Row(i)) Records[size_t(i)]->Name = cp1251::storable(p->ShortName(), MaxName);
 }
 
 void TPortPairs::ShowFrame() {
   // A signal renamed in the list renames its record.
-  if (SignalList)
-    for (int i = 0; i < SignalList->Count && size_t(i) < Records.size(); ++i)
-      if (const TParam* p = SignalList->Row(i)) Records[size_t(i)]->Name = cp1251::storable(p->ShortName(), MaxName);
+  namesFromList();
   TPort::ShowFrame();
 }
 
@@ -114,6 +128,7 @@ void TPortPairs::DeleteRecord(TPairRecord* record, int newCount) {
   if (i < 0) return;
   if (ShownRecord == record) ShownRecord = nullptr;
   Records.erase(Records.begin() + i);
+  if (SignalList) SignalList->RemoveRow(i);
   PairCount = uint16_t(std::clamp(newCount, 0, MaxPairs));
   Rebuild();
 }
@@ -212,6 +227,10 @@ void TPortPairs::LoadConfig() {
   }
   c.GroupStart = outerMark;
   if (SignalList && c.PeekGroup() == SignalList->KindInfo().GroupTag) SignalList->LoadConfig();
+  // The records store no names: they are their signals' names, and the
+  // signals' default names follow.
+  namesFromList();
+  renameList();
 }
 
 // --- the two kinds ----------------------------------------------------------

@@ -110,6 +110,10 @@ protected:
   virtual void LoadRecordTail(TConfig&, TPairRecord&) const {}
 
 private:
+  // Each record takes the short name of its signal.
+  void namesFromList();
+  // The list, row by row, after the records' names.
+  void renameList();
   void saveRecord(TPairRecord& r);
   void loadRecord(TPairRecord& r);
 

@@ -15,7 +15,12 @@ void ShellConfigurationRoot::SaveConfig() {
   if (TController* c = frame_.Controller()) c->SaveConfig();
 }
 
-void ShellConfigurationRoot::ResetTree() { frame_.ResetTree(); }
+void ShellConfigurationRoot::ResetTree() {
+  // The load replaces the whole tree: the SetDefaults that follows frees
+  // every board and port and the model brings back its own, so the reset is
+  // one pass that ends, with one frame, once the groups are read.
+  frame_.BeginReset();
+}
 
 void ShellConfigurationRoot::SetDefaults() {
   if (TController* c = frame_.Controller()) c->SetDefaults();
@@ -32,4 +37,6 @@ void ShellConfigurationRoot::ResetForType(uint8_t type) {
 
 void ShellConfigurationRoot::LoadConfig() {
   if (TController* c = frame_.Controller()) c->LoadConfig();
+  // A load that stopped early still ends the reset.
+  while (frame_.Resetting()) frame_.EndReset();
 }

@@ -60,18 +60,15 @@ void TController::ResetForType(uint8_t type) {
 void TController::SetDefaults() {
   TreeNode* root = Node;
   if (!root) return;
-  if (TreeNode* proc = root->firstChild()) {
-    while (proc->count() > 0) {
-      frame_.SelectNode(proc->firstChild());
-      frame_.DeleteCurrent();
-    }
-  }
-  while (root->count() > 0) {
-    frame_.SelectNode(root->firstChild());
-    frame_.DeleteCurrent();
-  }
+  // Every port, then every board, in one pass: none is selected or shown on
+  // its way out, and the root's frame comes once, when the reset ends.
+  frame_.BeginReset();
+  ConfigTree& tree = ctx().tree;
+  if (TreeNode* proc = root->firstChild())
+    while (proc->count() > 0) tree.deleteNode(proc->firstChild());
+  while (root->count() > 0) tree.deleteNode(root->firstChild());
   ctx().CurrentBoard = nullptr;
-  frame_.SelectNode(root);
+  frame_.EndReset();
 }
 
 int TController::freeComOrdinal() const {
@@ -336,9 +333,15 @@ void TController::LoadConfig() {
     if (cfg.NextGroup() >= 0)
       cfg.ReportSkipped(QStringLiteral("В файле больше плат и портов, чем указано в записи процессора: лишние не загружены."));
   }
-  frame_.ItemTreeChange(frame_.SelectedNode);
-  if (c.Storage) c.Storage->SetEnabled(true);
-  frame_.RebuildStorage();
+  if (frame_.Resetting()) {
+    // The reset of the tree for this load ends here: the root's frame, and
+    // the storage with the storage on.
+    frame_.EndReset();
+  } else {
+    frame_.ItemTreeChange(frame_.SelectedNode);
+    if (c.Storage) c.Storage->SetEnabled(true);
+    frame_.RebuildStorage();
+  }
   for (int i = 1; Node && i < Node->count(); ++i) {
     TItem* b = Node->child(i)->data();
     if (auto* p = dynamic_cast<TPort*>(b); p && p->InterfaceMask == ifAlarm) p->ResolveParams();

@@ -280,6 +280,29 @@ void TFrame1::keepSelection() {
       Qt::QueuedConnection);
 }
 
+void TFrame1::SyncSelection() {
+  if (busy_ || !SelectedNode) return;
+  // SelectedNode may name a node that went without the protocol: only a node
+  // still in the tree is marked.
+  QModelIndex idx = selection_.currentIndex();
+  if (ctx_.tree.nodeOf(idx) != SelectedNode) {
+    idx = {};
+    for (TreeNode* n = ctx_.tree.root(); n; n = n->getNext())
+      if (n == SelectedNode) {
+        idx = ctx_.tree.indexOf(n);
+        break;
+      }
+    if (!idx.isValid()) return;
+  }
+  const bool was = restoring_;
+  restoring_ = true;
+  if (selection_.currentIndex() != idx)
+    selection_.setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
+  else if (selection_.selectedIndexes() != QModelIndexList{idx})
+    selection_.select(idx, QItemSelectionModel::ClearAndSelect);
+  restoring_ = was;
+}
+
 void TFrame1::ReadBackCurrent() {
   if (ctx_.CurrentFrame && ctx_.CurrentItem) ctx_.CurrentItem->ReadFrame();
   // Its callers go on whatever the user answered at an invalid value.
@@ -344,35 +367,56 @@ void TFrame1::ItemTreeChange(TreeNode* node) {
     const quint64 w = wanted_;
     wanted_ = 0;
     TreeNode* again = ctx_.tree.findBySerial(w);
-    if (again && again != SelectedNode) ItemTreeChange(again);
+    if (again && again != SelectedNode) {
+      ItemTreeChange(again);
+      return;
+    }
   }
+  SyncSelection();
 }
 
-void TFrame1::ResetTree() {
-  TStorage* storage = ctx_.Storage.get();
-  if (storage) {
+void TFrame1::BeginReset() {
+  if (resets_++ > 0) return;
+  // What the user typed last goes into its item first, as on any change of
+  // selection: the boards keep what their defaults do not reset.
+  if (ctx_.CurrentFrame) {
+    if (ctx_.CurrentItem) ctx_.CurrentItem->ReadFrame();
+    ctx_.ReadBackCancelled = false;
+    if (host_) host_->destroyFrame(ctx_.CurrentFrame);
+    ctx_.CurrentFrame = nullptr;
+  }
+  ctx_.CurrentItem = nullptr;
+  SelectedNode = nullptr;
+  // Rows removed under the selection ask for the protocol: it waits for the end.
+  ++busy_;
+  if (TStorage* storage = ctx_.Storage.get()) {
     storage->SetEnabled(false);
     storage->ClearLists();
   }
+}
+
+void TFrame1::EndReset() {
+  if (resets_ == 0 || --resets_ > 0) return;
+  --busy_;
+  wanted_ = 0;
+  if (TStorage* storage = ctx_.Storage.get()) storage->SetEnabled(true);
+  if (TreeNode* root = ctx_.tree.root()) SelectNode(root);
+}
+
+void TFrame1::ResetTree() {
+  BeginReset();
   TreeNode* root = ctx_.tree.root();
   TreeNode* proc = root ? root->firstChild() : nullptr;
   if (TreeNode* ip = proc ? proc->firstChild() : nullptr) {
-    SelectNode(ip);
+    // The workstations go; the IP port's recount then drops its link list.
     while (ip->count() > 1) ctx_.tree.deleteNode(ip->child(1));
     if (TItem* item = ip->data()) item->ShowFrame();
   }
-  while (proc && proc->count() > 1) {
-    SelectNode(proc->child(1));
-    DeleteCurrent();
-  }
-  if (storage) storage->SetEnabled(true);
-  RebuildStorage();
-  SelectNode(root);
+  while (proc && proc->count() > 1) ctx_.tree.deleteNode(proc->child(1));
   for (TreeNode* n = root ? root->getNext() : nullptr; n; n = n->getNext())
     if (TItem* item = n->data()) item->SetDefaults();
   if (controller_) controller_->ApplyModel();
-  // The root's frame was filled before the pass re-created the ports.
-  if (SelectedNode == root && ctx_.CurrentItem) ctx_.CurrentItem->ShowFrame();
+  EndReset();
 }
 
 void TFrame1::RebuildStorage() {
@@ -453,6 +497,7 @@ void TFrame1::Drop(TreeNode* d, TreeNode* t) {
   if (newParent && newParent != oldParent && newParent->data()) newParent->data()->ChildrenChanged();
   RebuildStorage();
   if (newParent) newParent->setExpanded(true);
+  SyncSelection();
 }
 
 void TFrame1::FillBoardList(TPort* port, uint16_t mask, BoardChoiceList& list) const {

@@ -121,6 +121,12 @@ public:
   void ItemTreeChange(TreeNode* node);
   // Reads the open frame back into its item (before saving or closing).
   void ReadBackCurrent();
+  // Puts the tree's current row and its highlight on SelectedNode, the node
+  // whose frame is open, without running the protocol: whatever moved rows
+  // under the selection (a read-back adding or dropping list nodes, a drop,
+  // the view's own handling of a click), the row the user sees marked is the
+  // one that Del, the menu and the frame act on.
+  void SyncSelection();
 
   // Drag and drop over the tree.
   static bool CanStartDrag(const TreeNode* node);
@@ -133,8 +139,15 @@ public:
   void setPortMenuEnabled(const std::function<bool(int tag)>& enabled);
 
   // Empties the tree down to what every configuration has and lets the
-  // model restore its boards and ports (New, and before an image loads).
+  // model restore its boards and ports (New).
   void ResetTree();
+  // The tree torn down and rebuilt as one pass (New, Open): the open frame
+  // reads back and goes, the storage is off, and no node is selected, shown
+  // or collected on the way. The outermost EndReset selects the root, which
+  // builds its one frame and the storage once.
+  void BeginReset();
+  void EndReset();
+  bool Resetting() const { return resets_ > 0; }
 
   void RebuildStorage();
   void setProgress(int percent);
@@ -155,6 +168,7 @@ private:
   TController* controller_ = nullptr;
   std::vector<PortMenuEntry> portMenu_;
   int busy_ = 0;
+  int resets_ = 0;
   quint64 wanted_ = 0;
   // A read-back the user broke off at an invalid value keeps the item
   // selected when the user moved the selection (not when the program did),

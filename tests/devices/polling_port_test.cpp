@@ -1,6 +1,9 @@
 // The polling-port family, on the remote-station port: devices as child
 // nodes, the link-status list, the record group with nested devices, loading
 // (also of damaged or foreign images), renumbering, drops and the limits.
+#include "devices/io_modules.h"
+#include "devices/port_orba.h"
+#include "ports/port_alarm.h"
 #include "devices_fixture.h"
 #include "support/image_patch.h"
 #include "model/records_bytes.h"
@@ -9,6 +12,11 @@ namespace {
 
 class Family : public DevicesTest {
 protected:
+  // "Входы" of the access port: references to storage ТС.
+  TParams* alarmInputs() {
+    auto* a = dynamic_cast<TPortAlarm*>(proc()->child(1)->data());
+    return a ? a->InputList : nullptr;
+  }
   TBlock* comBoard(int i) {
     for (int c = 1; c < root()->count(); ++c)
       if (auto* b = dynamic_cast<TBlock*>(root()->child(c)->data()); b && (b->InterfaceMask & (ifRS232 | ifRS485)) && i-- == 0)
@@ -50,6 +58,103 @@ TEST_F(Family, LinkNamesFollowTheCaptionAndThePlace) {
   EXPECT_EQ(p->GetLinkName(2), QStringLiteral("связь_2_КП"));
   EXPECT_EQ(p->GetLinkName(3), QString());
   EXPECT_EQ(defNames(p->LinkStatusList), (QStringList{"3_Порт.связь_1_КП_П1", "3_Порт.связь_2_КП"}));
+}
+
+// A device's link signal follows the device: a new address or place renames
+// it, before and after a save and reopen, for stations and I/O modules alike,
+// and the I/O-module port's two ТУ entries keep theirs while modules come. An
+// access-port input that refers to one keeps it, and so does its saved position.
+TEST_F(Family, LinkSignalsAreRenamedWithTheirDevicesAndReferencesStay) {
+  struct Step {
+    std::function<void(TPollingPort&)> act;  // empty: save and reopen
+    QStringList links;                      // the link entries' names afterwards
+    std::vector<int> referred;              // the entry each access-port input holds afterwards
+  };
+  struct Case {
+    const char* what;
+    std::function<TPollingPort*()> make;
+    std::vector<Step> steps;  // the first has no act: its entries are the ones referred to
+  };
+  auto renumber = [](int n, uint8_t number) {
+    return [=](TPollingPort& p) {
+      p.Device(n)->Number = number;
+      p.Device(n)->Rebuild();
+    };
+  };
+  auto place = [](int n, const char* text) {
+    return [=](TPollingPort& p) {
+      p.Device(n)->Place = QString::fromUtf8(text);
+      p.Device(n)->Rebuild();
+    };
+  };
+  auto addModule = [this](int tag) {
+    return [=, this](TPollingPort& p) {
+      frame.SelectNode(p.Node);
+      frame.AddRTUClick(tag);
+    };
+  };
+  const QString tav7 = QStringLiteral("4_Порт.связь_7_ТАВ-24"), lur = QStringLiteral("4_Порт.связь_2_ЛУР-12"),
+                work = QStringLiteral("4_Порт.Работа ТУ"), fault = QStringLiteral("4_Порт.Сбой ТУ");
+  const Case cases[] = {
+      {"stations",
+       [&]() -> TPollingPort* {
+         TPortKP* p = addPort(3);
+         addStation(p);
+         addStation(p, 2);
+         return p;
+       },
+       {{{}, {"3_Порт.связь_1_КП", "3_Порт.связь_2_КП"}, {0, 1}},
+        {renumber(1, 5), {"3_Порт.связь_5_КП", "3_Порт.связь_2_КП"}, {0, 1}},
+        {{}, {"3_Порт.связь_5_КП", "3_Порт.связь_2_КП"}, {0, 1}},
+        {place(1, "П1"), {"3_Порт.связь_5_КП_П1", "3_Порт.связь_2_КП"}, {0, 1}},
+        {renumber(2, 1), {"3_Порт.связь_5_КП_П1", "3_Порт.связь_1_КП"}, {0, 1}},
+        {{}, {"3_Порт.связь_5_КП_П1", "3_Порт.связь_1_КП"}, {0, 1}}}},
+      {"modules",
+       [&]() -> TPollingPort* {
+         frame.AddPortClick(TPortOrba::Tag);
+         auto* p = dynamic_cast<TPortOrba*>(ctx.CurrentItem);
+         p->SetPortNumber(4);
+         frame.AddRTUClick(TTAV24::GroupTag);
+         frame.AddRTUClick(TLUR12::GroupTag);
+         return p;
+       },
+       {{{}, {"4_Порт.связь_1_ТАВ-24", lur, work, fault}, {0, 2, 3}},
+        {renumber(1, 7), {tav7, lur, work, fault}, {0, 2, 3}},
+        {{}, {tav7, lur, work, fault}, {0, 2, 3}},
+        {addModule(TTAV24::GroupTag), {tav7, lur, "4_Порт.связь_1_ТАВ-24", work, fault}, {0, 3, 4}},
+        {renumber(1, 8), {"4_Порт.связь_8_ТАВ-24", lur, "4_Порт.связь_1_ТАВ-24", work, fault}, {0, 3, 4}},
+        {{}, {"4_Порт.связь_8_ТАВ-24", lur, "4_Порт.связь_1_ТАВ-24", work, fault}, {0, 3, 4}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPollingPort* p = c.make();
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->LinkStatusList, nullptr);
+    for (int k : c.steps.front().referred) p->LinkStatusList->Row(k)->Selected = true;
+    frame.SelectNode(alarmInputs()->Node);
+    ctx.Storage->ActivePage = pkTS - 1;
+    ctx.Storage->AddSelectClick();
+    for (int k : c.steps.front().referred) p->LinkStatusList->Row(k)->Selected = false;
+    for (const Step& step : c.steps) {
+      if (step.act) {
+        step.act(*p);
+      } else if (&step != &c.steps.front()) {
+        ASSERT_TRUE(saveAndLoad()) << boxes.errors().join('|').toStdString();
+        p = dynamic_cast<TPollingPort*>(proc()->lastChild()->data());
+        ASSERT_NE(p, nullptr);
+      }
+      SCOPED_TRACE(step.links.join(' ').toStdString());
+      EXPECT_EQ(names(p->LinkStatusList), step.links);
+      EXPECT_EQ(defNames(p->LinkStatusList), step.links);
+      for (size_t r = 0; r < step.referred.size(); ++r)
+        EXPECT_EQ(alarmInputs()->Row(int(r)), p->LinkStatusList->Row(step.referred[r])) << r;
+    }
+    // The next case starts from an empty access port and no polling port.
+    frame.SelectNode(p->Node);
+    frame.DeleteCurrent();
+    frame.SelectNode(alarmInputs()->Node);
+    ctx.Storage->DelAllClick();
+  }
 }
 
 TEST_F(Family, DeletingTheLastStationRemovesTheListAndTheSavedPortHasNoDevices) {

@@ -127,6 +127,58 @@ TEST_F(IpPort, LinkStatusListFollowsTheWorkstations) {
   EXPECT_EQ(ctx.Storage->FindByName(pkTS, QStringLiteral("0_Порт_IP.связь_ПЭВМ_Щит")), nullptr);
 }
 
+// A workstation's link signal is renamed with its place, before and after a
+// save and reopen: the signal stays, and so do the lists that refer to it
+// (another workstation's ТС list, an access-port input) and the positions
+// they save. A name the user gave the signal stays too.
+TEST_F(IpPort, APlaceRenamesTheLinkSignalAndItsReferencesStay) {
+  addWorkstation();
+  FakeWorkstation* b = addWorkstation();
+  TParam* link = ip().LinkStatusList->Row(0);
+  link->Selected = true;
+  ctx.Storage->ActivePage = pkTS - 1;
+  for (TParams* list : {b->ListTS, alarm()->InputList}) {
+    frame.SelectNode(list->Node);
+    ctx.Storage->AddSelectClick();
+  }
+  link->Selected = false;
+  auto ws = [&](int i) { return dynamic_cast<FakeWorkstation*>(ip().Node->child(i + 1)->data()); };
+
+  const struct Step {
+    const char* place;  // set as the frame's read-back sets it; nullptr: save and reopen
+    const char* name;
+  } steps[] = {
+      {"Щит", "0_Порт_IP.связь_ПЭВМ_Щит"},
+      {nullptr, "0_Порт_IP.связь_ПЭВМ_Щит"},
+      {"Диспетчерская", "0_Порт_IP.связь_ПЭВМ_Диспетчерская"},
+      {nullptr, "0_Порт_IP.связь_ПЭВМ_Диспетчерская"},
+      {"", "0_Порт_IP.связь_ПЭВМ_1"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.place ? step.place : "reopened");
+    if (step.place) {
+      ws(0)->Place = QString::fromUtf8(step.place);
+      ip().RebuildLinkList();
+    } else {
+      ASSERT_TRUE(saveAndLoad()) << boxes.errors().join('|').toStdString();
+    }
+    ASSERT_NE(ip().LinkStatusList, nullptr);
+    ASSERT_EQ(ip().LinkStatusList->Count, 2);
+    TParam* now = ip().LinkStatusList->Row(0);
+    EXPECT_EQ(now->Name, QString::fromUtf8(step.name));
+    EXPECT_EQ(now->DefName, QString::fromUtf8(step.name));
+    EXPECT_EQ(ws(1)->ListTS->Row(0), now);
+    EXPECT_EQ(alarm()->InputList->Row(0), now);
+    EXPECT_EQ(ip().LinkStatusList->Row(1)->Name, QStringLiteral("0_Порт_IP.связь_ПЭВМ_2"));
+  }
+  // A user name stays through a change of place.
+  ip().LinkStatusList->Row(0)->Name = QStringLiteral("0_Порт_IP.Связь с АРМ");
+  ws(0)->Place = QStringLiteral("Щит");
+  ip().RebuildLinkList();
+  EXPECT_EQ(ip().LinkStatusList->Row(0)->Name, QStringLiteral("0_Порт_IP.Связь с АРМ"));
+  EXPECT_EQ(ws(1)->ListTS->Row(0), ip().LinkStatusList->Row(0));
+}
+
 TEST_F(IpPort, SavedAndLoadedWithWorkstationsAndUserNames) {
   TPortIP* p = &ip();
   p->Lan1Address = ip4(10, 1, 2, 3);

@@ -32,6 +32,16 @@ protected:
     s->AddRef();
     p.Records[size_t(record)]->SetSignal(side, s);
   }
+  static QStringList recordNamesOf(const TPortPairs& p) {
+    QStringList out;
+    for (const auto& r : p.Records) out << r->Name;
+    return out;
+  }
+  QStringList listNames(const TPortPairs& p) {
+    QStringList out;
+    for (int i = 0; p.SignalList && i < p.SignalList->Count; ++i) out << p.SignalList->Row(i)->Name;
+    return out;
+  }
   QStringList listDefNames(const TPortPairs& p) {
     QStringList out;
     for (int i = 0; p.SignalList && i < p.SignalList->Count; ++i) out << p.SignalList->Row(i)->DefName;
@@ -138,6 +148,69 @@ TEST_F(PairPorts, DeletingTheMiddleRecordKeepsTheOthersAndTheirSignals) {
   EXPECT_EQ(p->Records[1]->OnSignal, diList()->Row(4));
   EXPECT_EQ(p->SignalList->Row(1), third);  // the third record's signal follows it
   EXPECT_EQ(listDefNames(*p), (QStringList{"2_Порт.Пр1", "2_Порт.Пр3"}));
+}
+
+// A record is its signal: deleting one that is not the last, saving, opening
+// again and applying the unchanged count ("Установить") keeps each record's
+// name and signal, so the storage holds every name once and a reference to a
+// record's signal (an access-port input, a ТУ's blocking link) stays with it.
+TEST_F(PairPorts, RecordsKeepTheirSignalsAndNamesAcrossDeleteSaveOpenAndApply) {
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.tag);
+    TPortPairs* p = addPairs(k);
+    setCount(*p, 4);
+    // Inputs 1 and 2 of the access port take the third and fourth records' ТС;
+    // the ТУ-2's fourth signal is blocked by a board input.
+    if (k.kind == pkTS) {
+      frame.SelectNode(alarm()->InputList->Node);
+      ctx.Storage->ActivePage = pkTS - 1;
+      for (int r : {2, 3}) p->SignalList->Row(r)->Selected = true;
+      ctx.Storage->AddSelectClick();
+      for (int r : {2, 3}) p->SignalList->Row(r)->Selected = false;
+      ASSERT_EQ(alarm()->InputList->Count, 2);
+    } else {
+      p->SignalList->Row(3)->BlockOn = diList()->Row(6);
+      diList()->Row(6)->AddRef();
+    }
+    p->DeleteRecord(p->Records[1].get(), 3);
+
+    const QStringList recordNames{"Пр1", "Пр3", "Пр4"};
+    const QStringList signalNames{"2_Порт.Пр1", "2_Порт.Пр3", "2_Порт.Пр4"};
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      ASSERT_TRUE(saveAndLoad()) << boxes.errors().join('|').toStdString();
+      p = dynamic_cast<TPortPairs*>(proc()->lastChild()->data());
+      ASSERT_NE(p, nullptr);
+      // As opened, no row looks renamed: its default name is its record's.
+      EXPECT_EQ(listDefNames(*p), signalNames);
+      frame.SelectNode(p->Node);
+      // "Установить" with the count as it stands.
+      p->ReadFrame();
+      p->Rebuild();
+      p->ShowFrame();
+      EXPECT_EQ(recordNamesOf(*p), recordNames);
+      EXPECT_EQ(listNames(*p), signalNames);
+      EXPECT_EQ(listDefNames(*p), signalNames);
+      QStringList stored;
+      for (int i = 0; i < storage(k.kind)->Count; ++i)
+        if (storage(k.kind)->Row(i)->Name.startsWith(QStringLiteral("2_Порт."))) stored << storage(k.kind)->Row(i)->Name;
+      EXPECT_EQ(stored, signalNames);
+      if (k.kind == pkTS) {
+        ASSERT_GE(alarm()->InputList->Count, 2);
+        EXPECT_EQ(alarm()->InputList->Row(0), p->SignalList->Row(1));
+        EXPECT_EQ(alarm()->InputList->Row(1), p->SignalList->Row(2));
+      } else {
+        EXPECT_EQ(p->SignalList->Row(2)->BlockOn, diList()->Row(6));
+        EXPECT_EQ(p->SignalList->Row(1)->BlockOn, nullptr);
+      }
+    }
+    // A record added later takes a number no record uses.
+    setCount(*p, 4);
+    EXPECT_EQ(recordNamesOf(*p), (QStringList{"Пр1", "Пр3", "Пр4", "Пр5"}));
+    // The next kind's port takes the same number.
+    frame.SelectNode(p->Node);
+    frame.DeleteCurrent();
+  }
 }
 
 TEST_F(PairPorts, DropTakesTheLastSelectedSignalOfThePortsKindAndReleasesTheOldOne) {

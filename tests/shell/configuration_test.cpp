@@ -1,3 +1,4 @@
+#include "model/frame.h"
 #include "model/image.h"
 #include "model/params.h"
 #include "model/storage.h"
@@ -107,6 +108,95 @@ TEST_F(Configuration, ResetTreeKeepsBoardsDropsPortsAndResetsDefaults) {
   EXPECT_EQ(processor().Place, QStringLiteral("Щит"));  // place and groups survive New
   EXPECT_EQ(com(0)->Baud, 9600u);
   EXPECT_EQ(frame.SelectedNode, root());
+}
+
+namespace {
+
+// Frames that only count, and a count of storage rebuilds: the ТС
+// collection's own frame is shown filled once at the end of each.
+class CountingHost : public IFrameHost {
+public:
+  struct Frame : IEditorFrame {
+    explicit Frame(QString c) : cls(std::move(c)) {}
+    QString cls;
+    QString frameClass() const override { return cls; }
+    void readInto(TItem&) override {}
+    void showFrom(TItem&) override {}
+    int helpContext() const override { return 0; }
+  };
+  struct StorageFrame : Frame {
+    StorageFrame() : Frame(QStringLiteral("TFrameTS")) {}
+    void showFrom(TItem& item) override {
+      if (static_cast<TParams&>(item).Count > 0) ++rebuilds;
+    }
+    int rebuilds = 0;
+  };
+  IEditorFrame* createFrame(const QString& frameClass, TItem&) override {
+    made << frameClass;
+    return new Frame(frameClass);
+  }
+  void destroyFrame(IEditorFrame* f) override { delete f; }
+  void gateComponent(IEditorFrame*, const QString&, bool, bool) override {}
+  void setComboIndex(IEditorFrame*, const QString&, int) override {}
+  void setPopupMenu(PopupMenuId) override {}
+  void setStoragePanelWide(bool) override {}
+  void setWaitCursor(bool) override {}
+  QStringList made;
+  StorageFrame storage;
+};
+
+}  // namespace
+
+// New and Open reset the tree in one pass: no node is selected or shown on
+// the way, the storage is built once for New (twice for Open: the load binds
+// its references to the first), and the one frame made is the root's, which
+// ends selected, as before.
+TEST_F(Configuration, NewAndOpenResetTheTreeInOnePassAndMakeOneFrame) {
+  CountingHost host;
+  frame.setHost(&host);
+  ctx.Storage->Collection(pkTS)->ListFrame = &host.storage;
+  const QStringList boards = rootChildren();
+  for (int tag : {102, 112, 115}) addPort(tag, uint8_t(tag - 99));
+  com(0)->Baud = 1200;
+  frame.SelectNode(proc()->lastChild());
+  ASSERT_NE(ctx.CurrentFrame, nullptr);
+  const QStringList ports = procChildren();
+
+  // Open: the ports come back, with the root selected.
+  ASSERT_TRUE(BuildImage(ctx, configRoot, QStringLiteral("a.cfg")));
+  frame.SelectNode(proc()->child(2));
+  host.made.clear();
+  host.storage.rebuilds = 0;
+  ASSERT_TRUE(ParseImage(ctx, configRoot, ctx.ConfigImageSize, QStringLiteral("a.cfg")));
+  EXPECT_EQ(host.made, QStringList{"TControllerFrame"});
+  EXPECT_EQ(host.storage.rebuilds, 2);
+  EXPECT_EQ(rootChildren(), boards);
+  EXPECT_EQ(procChildren(), ports);
+  EXPECT_EQ(com(0)->Baud, 1200u);
+  EXPECT_EQ(frame.SelectedNode, root());
+  EXPECT_EQ(ctx.CurrentItem, &controller());
+  ASSERT_NE(ctx.CurrentFrame, nullptr);
+  EXPECT_EQ(ctx.CurrentFrame->frameClass(), QStringLiteral("TControllerFrame"));
+  EXPECT_EQ(frame.selectionModel()->currentIndex(), ctx.tree.indexOf(root()));
+
+  // New: the ports go, the boards stay with their defaults.
+  frame.SelectNode(proc()->lastChild());
+  host.made.clear();
+  host.storage.rebuilds = 0;
+  frame.ResetTree();
+  EXPECT_EQ(host.made, QStringList{"TControllerFrame"});
+  EXPECT_EQ(host.storage.rebuilds, 1);
+  EXPECT_EQ(rootChildren(), boards);
+  EXPECT_EQ(procChildren(), (QStringList{"255_Порт P100", "2_Порт P123"}));
+  EXPECT_EQ(com(0)->Baud, 9600u);
+  EXPECT_EQ(frame.SelectedNode, root());
+  EXPECT_EQ(ctx.CurrentItem, &controller());
+  EXPECT_EQ(frame.selectionModel()->currentIndex(), ctx.tree.indexOf(root()));
+  ctx.Storage->Collection(pkTS)->ListFrame = nullptr;
+  // The host goes before the tree: the frame goes with it.
+  host.destroyFrame(ctx.CurrentFrame);
+  ctx.CurrentFrame = nullptr;
+  frame.setHost(nullptr);
 }
 
 TEST_F(Configuration, ProcessorGroupWithoutOptionalFieldsGetsDefaults) {

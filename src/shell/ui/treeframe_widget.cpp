@@ -77,6 +77,8 @@ BlockTreeView::BlockTreeView(TFrame1& frame, QWidget* parent) : QTreeView(parent
   setAcceptDrops(true);
   setDragEnabled(false);  // drags are started by hand, under the rules of the tree
   setDropIndicatorShown(true);
+  // A press takes the focus in mousePressEvent, once the pressed node is known.
+  setFocusPolicy(Qt::TabFocus);
   QFont f = font();
   f.setBold(true);
   setFont(f);
@@ -88,15 +90,41 @@ TreeNode* BlockTreeView::nodeAt(const QPoint& pos) const {
 
 void BlockTreeView::mousePressEvent(QMouseEvent* event) {
   pressPos_ = event->position().toPoint();
+  // The frame's editor that gives up the focus may commit and rebuild its
+  // item, adding or dropping rows above the one pressed: the press selects
+  // the node it was made on, wherever that row is now.
+  const TreeNode* pressed = nodeAt(pressPos_);
+  const quint64 serial = pressed ? pressed->serial() : 0;
+  if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+  const TreeNode* now = nodeAt(pressPos_);
+  if (serial && (!now || now->serial() != serial)) {
+    if (TreeNode* node = frame_.ctx().tree.findBySerial(serial)) frame_.SelectNode(node);
+    return;
+  }
   QTreeView::mousePressEvent(event);  // a press selects the node first
+  // The view marks the row under the cursor after the protocol ran: a
+  // read-back that added or dropped rows above it has put another node there.
+  frame_.SyncSelection();
+}
+
+void BlockTreeView::mouseReleaseEvent(QMouseEvent* event) {
+  QTreeView::mouseReleaseEvent(event);
+  frame_.SyncSelection();
+}
+
+void BlockTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
+  QTreeView::mouseDoubleClickEvent(event);
+  frame_.SyncSelection();
 }
 
 void BlockTreeView::mouseMoveEvent(QMouseEvent* event) {
-  if (!(event->buttons() & Qt::LeftButton) ||
-      (event->position().toPoint() - pressPos_).manhattanLength() < QApplication::startDragDistance()) {
+  if (!(event->buttons() & Qt::LeftButton)) {
     QTreeView::mouseMoveEvent(event);
     return;
   }
+  // A held button never drags the selection to another row (each row would
+  // read back and build a frame): it can only start a drag of the pressed node.
+  if ((event->position().toPoint() - pressPos_).manhattanLength() < QApplication::startDragDistance()) return;
   TreeNode* node = nodeAt(pressPos_);
   if (!node || node != frame_.SelectedNode || !TFrame1::CanStartDrag(node)) return;
   dragged_ = node;
@@ -106,6 +134,10 @@ void BlockTreeView::mouseMoveEvent(QMouseEvent* event) {
   drag->setMimeData(mime);
   drag->exec(Qt::MoveAction);
   dragged_ = nullptr;
+  // The drag took the button's release: the view would go on taking the
+  // next click for a part of this one and leave the current row where it is.
+  setState(NoState);
+  frame_.SyncSelection();
 }
 
 void BlockTreeView::dragEnterEvent(QDragEnterEvent* event) {
