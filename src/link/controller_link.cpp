@@ -1,6 +1,7 @@
 #include "link/controller_link.h"
 
 #include "link/crc32.h"
+#include "link/link_clock.h"
 #include "link/serial_transport.h"
 #include "link/status_text.h"
 #include "link/udp_transport.h"
@@ -20,6 +21,12 @@ enum class Try { Retry, Succeeded, Stop };
 
 const QString kSendFailed = QStringLiteral("Ошибка при передаче запроса.");
 const QString kBadSum = QStringLiteral("Ошибка контрольной суммы ответа.");
+const QString kReadPrefix = QStringLiteral("Ошибка чтения файла. ");
+const QString kWritePrefix = QStringLiteral("Ошибка записи файла. ");
+const QString kUnsureRead =
+    QStringLiteral("Контроллер прислал лишний ответ: нельзя поручиться, что сегменты файла не перепутаны.");
+const QString kUnsureWrite =
+    QStringLiteral("Контроллер прислал лишний ответ: нельзя поручиться, что все сегменты файла записаны.");
 
 }  // namespace
 
@@ -48,6 +55,7 @@ bool ControllerLink::OpenControllerLink() {
     return false;
   }
   CloseControllerLink();
+  unsure_.reset();
   QString why;
   switch (settings_.LinkMode) {
     case 0: {
@@ -97,8 +105,15 @@ bool ControllerLink::OpenWith(LinkTransport* transport) {
     return false;
   }
   CloseControllerLink();
+  unsure_.reset();
   if (transport) Attach(transport);
   return IsOpen();
+}
+
+void ControllerLink::SetWaitClock(LinkClock* clock) {
+  waitClock_ = clock;
+  serial_->setClock(clock);
+  udp_->setClock(clock);
 }
 
 void ControllerLink::BeginCommand() {
@@ -117,14 +132,28 @@ void ControllerLink::CloseControllerLink() {
 void ControllerLink::Attach(LinkTransport* t) {
   transport_ = t;
   connect(t, &LinkTransport::replyReceived, this, [this, t](const QByteArray& bytes) {
+    if (wait_ == Wait::Listening) {
+      Account(bytes);
+      if (StillOwed(listenFor_)) {
+        t->resumeRead();
+      } else {
+        t->cancelRead();
+        EndWait(Wait::Failed);
+      }
+      return;
+    }
     if (wait_ != Wait::Pending) return;
     if (!AnswersRequest(bytes)) {
+      // Another command's reply is late; a reply of this command in a shape
+      // the request does not imply may be this try's own, so it pays nothing.
+      if (bytes.size() > 1 && uint8_t(bytes[1]) != TxBuffer[1]) Account(bytes);
       t->resumeRead();
       return;
     }
     reply_ = bytes;
     EndWait(Wait::Reply);
   });
+  connect(t, &LinkTransport::unaskedReceived, this, [this](const QByteArray& bytes) { Account(bytes); });
   connect(t, &LinkTransport::readFailed, this, [this] { EndWait(Wait::Failed); });
   connect(t, &QObject::destroyed, this, [this] { EndWait(Wait::Failed); });
 }
@@ -140,7 +169,7 @@ bool ControllerLink::AnswersRequest(const QByteArray& reply) const {
 }
 
 void ControllerLink::EndWait(Wait how) {
-  if (wait_ != Wait::Pending) return;
+  if (wait_ != Wait::Pending && wait_ != Wait::Listening) return;
   wait_ = how;
   if (waitLoop_) waitLoop_->quit();
 }
@@ -186,6 +215,21 @@ bool ControllerLink::Transact(TransactMode mode, const ReplyMatch& matches) {
   return ok;
 }
 
+bool ControllerLink::RunWait(Wait kind, LinkTransport* t) {
+  wait_ = kind;
+  reply_.clear();
+  t->beginRead();
+  if (wait_ == kind) {
+    QEventLoop loop;
+    waitLoop_ = &loop;
+    loop.exec();
+    waitLoop_ = nullptr;
+  }
+  const bool got = wait_ == Wait::Reply;
+  wait_ = Wait::Idle;
+  return got;
+}
+
 bool ControllerLink::TransactOnce(TransactMode mode) {
   RxBuffer.fill(0);
   RxLength = 0;
@@ -193,9 +237,11 @@ bool ControllerLink::TransactOnce(TransactMode mode) {
   const int n = TxBuffer[0];
   if (n + 1 >= FrameBufferSize) return false;  // no request is that long
   TxBuffer[size_t(n) + 1] = FrameSum(TxBuffer.data());
+  const uint8_t command = TxBuffer[1];
 
+  if (transport_ && mode == AwaitReply && !retrying_) ListenOut(transport_, command);
   LinkTransport* t = transport_;
-  if (t) t->drain();
+  if (t) AccountDrained(t);
   if (!t || !t->send(TxBuffer.data(), n + 2)) {
     if (ReportLinkErrors) boxes_.ShowError(kSendFailed);
     return false;
@@ -203,18 +249,12 @@ bool ControllerLink::TransactOnce(TransactMode mode) {
   lastSent_ = true;
   if (mode == SendOnly) return false;
 
-  wait_ = Wait::Pending;
-  reply_.clear();
-  t->beginRead();
-  if (wait_ == Wait::Pending) {
-    QEventLoop loop;
-    waitLoop_ = &loop;
-    loop.exec();
-    waitLoop_ = nullptr;
-  }
+  const bool got = RunWait(Wait::Pending, t);
   const QByteArray reply = std::exchange(reply_, QByteArray());
-  const bool got = wait_ == Wait::Reply;
-  wait_ = Wait::Idle;
+  // Whatever did not come whole and right may still come.
+  const bool taken = got && !reply.isEmpty() && ReplyLengthMatches(reply.size(), uint8_t(reply[0])) &&
+                     FrameSum(reinterpret_cast<const uint8_t*>(reply.constData())) == uint8_t(reply.back());
+  if (!taken) Owe(command, t);
   if (!got || reply.isEmpty()) return false;
 
   RxLength = int(std::min<qsizetype>(reply.size(), FrameBufferSize));
@@ -237,15 +277,93 @@ bool ControllerLink::CheckReplySum() {
   return false;
 }
 
+// --- Late replies ----------------------------------------------------------------
+
+bool ControllerLink::StillOwed(uint8_t command) {
+  Owed& o = owed_[command];
+  if (o.count > 0 && LinkNow(waitClock_) >= o.until) o.count = 0;  // not come in time: lost
+  return o.count > 0;
+}
+
+void ControllerLink::Owe(uint8_t command, LinkTransport* t) {
+  Owed& o = owed_[command];
+  StillOwed(command);
+  ++o.count;
+  o.until = std::max(o.until, LinkNow(waitClock_) + (t ? t->replyTimeoutMs() : 0));
+}
+
+void ControllerLink::Account(const QByteArray& bytes) {
+  // Frames back to back from the first byte (a serial line's late replies
+  // may come together); anything else is noise and pays nothing.
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+  qsizetype left = bytes.size();
+  while (left >= 3) {
+    const qsizetype length = qsizetype(p[0]) + 2;
+    if (p[0] == 0 || length > left || FrameSum(p) != p[length - 1]) return;
+    const uint8_t command = p[1];
+    if (StillOwed(command)) --owed_[command].count;
+    else unsure_.set(command);
+    p += length;
+    left -= length;
+  }
+}
+
+void ControllerLink::AccountDrained(LinkTransport* t) {
+  for (const QByteArray& bytes : t->drain()) Account(bytes);
+}
+
+void ControllerLink::ListenOut(LinkTransport* t, uint8_t command) {
+  if (!StillOwed(command)) return;
+  AccountDrained(t);
+  if (!StillOwed(command)) return;
+  listenFor_ = command;
+  LinkTimer until;
+  until.setClock(waitClock_);
+  connect(&until, &LinkTimer::timeout, this, [this, t] {
+    if (transport_ == t) t->cancelRead();
+    EndWait(Wait::Failed);
+  });
+  until.start(int(owed_[command].until - LinkNow(waitClock_)));
+  RunWait(Wait::Listening, t);
+  until.stop();
+  // What came just as the time ran out.
+  if (transport_ == t) {
+    t->cancelRead();
+    AccountDrained(t);
+  }
+  StillOwed(command);
+}
+
+bool ControllerLink::Unsure(std::initializer_list<uint8_t> commands) {
+  if (transport_ && !busy_) AccountDrained(transport_);
+  for (uint8_t c : commands)
+    if (unsure_.test(c)) return true;
+  return false;
+}
+
+bool ControllerLink::ConfirmFileRead() {
+  if (!Unsure({cmd::FindFile, cmd::ReadSegment})) return true;
+  boxes_.ShowError(kReadPrefix + kUnsureRead);
+  return false;
+}
+
+bool ControllerLink::ConfirmFileWrite() {
+  if (!Unsure({cmd::WriteSegment})) return true;
+  boxes_.ShowError(kWritePrefix + kUnsureWrite);
+  return false;
+}
+
 template <typename Once>
 bool ControllerLink::RunTries(int tries, Once&& once) {
   const bool saved = ReportLinkErrors;
   ReportLinkErrors = false;
   Try last = Try::Retry;
   for (int i = 0; i < tries; ++i) {
+    retrying_ = i > 0;
     last = once();
     if (last != Try::Retry) break;
   }
+  retrying_ = false;
   ReportLinkErrors = saved;
   return last == Try::Succeeded;
 }
@@ -311,8 +429,12 @@ bool ControllerLink::FindControllerFile(int mode, uint32_t* size) {
 }
 
 bool ControllerLink::ReadFileSegment(std::span<uint8_t> dest) {
-  const QString prefix = QStringLiteral("Ошибка чтения файла. ");
+  const QString& prefix = kReadPrefix;
   if (RefuseWhileBusy(true)) return false;
+  if (Unsure({cmd::FindFile, cmd::ReadSegment})) {
+    boxes_.ShowError(prefix + kUnsureRead);
+    return false;
+  }
   // The bytes that must come: the whole segment, or what is left of the file.
   const uint64_t end = uint64_t(SegmentOffset) + SegmentSize;
   const uint32_t expected = end > TransferSize ? (TransferSize > SegmentOffset ? TransferSize - SegmentOffset : 0)
@@ -357,8 +479,12 @@ bool ControllerLink::ReadFileSegment(std::span<uint8_t> dest) {
 }
 
 bool ControllerLink::WriteFileSegment(std::span<const uint8_t> source, uint32_t fileCrc) {
-  const QString prefix = QStringLiteral("Ошибка записи файла. ");
+  const QString& prefix = kWritePrefix;
   if (RefuseWhileBusy(true)) return false;
+  if (Unsure({cmd::WriteSegment})) {
+    boxes_.ShowError(prefix + kUnsureWrite);
+    return false;
+  }
   if (SegmentSize > MaxSegment || SegmentSize > source.size()) {
     boxes_.ShowError(prefix + QStringLiteral("Сегмент больше буфера."));
     return false;

@@ -382,6 +382,11 @@ TEST_F(Requests, OnlyAReplyWithTheRequestsCommandAndLengthCounts) {
       {"memory: the echo alone is no key", {frame(echo)}, readMemory, QStringLiteral("failed"), 3},
   };
   for (const Case& c : cases) {
+    // Each case on a fresh opening: a reply nothing owed leaves its command
+    // unsure for the rest of one.
+    link.CloseControllerLink();
+    t.open = true;
+    ASSERT_TRUE(link.OpenWith(&t));
     rec.reset();
     t.sent.clear();
     t.replies.clear();

@@ -19,7 +19,7 @@ inline bool WriteWholeFile(ControllerLink& link, const QString& name, const QByt
     link.SegmentSize = uint8_t(std::min<qsizetype>(128, data.size() - off));
     if (!link.WriteFileSegment(std::span(bytes + off, link.SegmentSize), crc)) return false;
   }
-  return true;
+  return link.ConfirmFileWrite();
 }
 
 inline std::optional<QByteArray> ReadWholeFile(ControllerLink& link, const QString& name) {
@@ -34,5 +34,6 @@ inline std::optional<QByteArray> ReadWholeFile(ControllerLink& link, const QStri
     link.SegmentSize = 128;
     if (!link.ReadFileSegment(std::span(bytes + off, size - off))) return std::nullopt;
   }
+  if (!link.ConfirmFileRead()) return std::nullopt;
   return out;
 }
