@@ -474,7 +474,7 @@ bool ControllerLink::ReadFileSegment(std::span<uint8_t> dest) {
     boxes_.ShowError(prefix + LinkErrorText(status));
     return false;
   }
-  std::memcpy(dest.data(), &RxBuffer[5], size_t(count));
+  if (count > 0) std::memcpy(dest.data(), &RxBuffer[5], size_t(count));
   return true;
 }
 
@@ -495,7 +495,7 @@ bool ControllerLink::WriteFileSegment(std::span<const uint8_t> source, uint32_t 
   PutU32(&TxBuffer[15], SegmentOffset);
   PutU32(&TxBuffer[19], TransferSize);
   TxBuffer[23] = SegmentSize;
-  std::memcpy(&TxBuffer[24], source.data(), SegmentSize);
+  if (SegmentSize > 0) std::memcpy(&TxBuffer[24], source.data(), SegmentSize);
   // The controller relies on both lengths: N counts two bytes past the last field.
   if (LoginName.isEmpty()) {
     TxBuffer[0] = uint8_t(SegmentSize + 25);
