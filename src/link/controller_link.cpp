@@ -249,12 +249,13 @@ bool ControllerLink::TransactOnce(TransactMode mode) {
   lastSent_ = true;
   if (mode == SendOnly) return false;
 
+  Expect(command, t);
   const bool got = RunWait(Wait::Pending, t);
   const QByteArray reply = std::exchange(reply_, QByteArray());
   // Whatever did not come whole and right may still come.
   const bool taken = got && !reply.isEmpty() && ReplyLengthMatches(reply.size(), uint8_t(reply[0])) &&
                      FrameSum(reinterpret_cast<const uint8_t*>(reply.constData())) == uint8_t(reply.back());
-  if (!taken) Owe(command, t);
+  if (!taken) Owe(command);
   if (!got || reply.isEmpty()) return false;
 
   RxLength = int(std::min<qsizetype>(reply.size(), FrameBufferSize));
@@ -285,11 +286,16 @@ bool ControllerLink::StillOwed(uint8_t command) {
   return o.count > 0;
 }
 
-void ControllerLink::Owe(uint8_t command, LinkTransport* t) {
+void ControllerLink::Expect(uint8_t command, LinkTransport* t) {
+  // A reply comes within its time-out, or at most one time-out late.
   Owed& o = owed_[command];
   StillOwed(command);
-  ++o.count;
-  o.until = std::max(o.until, LinkNow(waitClock_) + (t ? t->replyTimeoutMs() : 0));
+  o.until = std::max(o.until, LinkNow(waitClock_) + 2 * qint64(t->replyTimeoutMs()));
+}
+
+void ControllerLink::Owe(uint8_t command) {
+  StillOwed(command);
+  ++owed_[command].count;
 }
 
 void ControllerLink::Account(const QByteArray& bytes) {

@@ -17,8 +17,9 @@
 // Late replies: a reply carries nothing that names its request (a segment
 // reply no offset), so a late answer to an earlier request of the same kind
 // would pass for the answer to the next one. Every try that ends without its
-// reply leaves one reply owed for its command, expected until one time-out
-// after that try ended. Before a new request of a command with replies owed,
+// reply leaves one reply owed for its command, expected until two time-outs
+// after the command's last try went out (a reply comes at most one time-out
+// late). Before a new request of a command with replies owed,
 // the link listens until they have come or their time is over, and drops
 // them; retries of one request need no such pause, since every try of it
 // has the same answer. A reply of a command that nothing owes (a duplicate,
@@ -181,7 +182,10 @@ private:
     qint64 until = 0;  // on the wait clock
   };
   bool StillOwed(uint8_t command);
-  void Owe(uint8_t command, LinkTransport* t);
+  // A try of the command went out: its reply may come until two time-outs on.
+  void Expect(uint8_t command, LinkTransport* t);
+  // ...and its wait ended without it.
+  void Owe(uint8_t command);
   // Whole frames that came outside the wait for them: each pays one reply
   // owed for its command, or marks the command as unsure.
   void Account(const QByteArray& bytes);

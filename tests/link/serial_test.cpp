@@ -81,7 +81,7 @@ TEST_F(Serial, ReplyInTwoWritesWithAShortGapIsOneReply) {
 TEST_F(Serial, AGapLongerThanTheSilenceEndsTheReplyEarly) {
   // The damaged reply leaves a reply owed for one read's time, which the
   // next request listens out first: a short read keeps that short.
-  reopen(20, 600);
+  reopen(20, 300);
   sim.faults.splitAt = 10;
   sim.faults.splitGapMs = 400;
   EXPECT_FALSE(oneExchange());  // ten bytes are no whole frame
