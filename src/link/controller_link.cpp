@@ -151,6 +151,9 @@ void ControllerLink::Attach(LinkTransport* t) {
       return;
     }
     reply_ = bytes;
+    // A copy of it may come right behind (it is known from now on, even
+    // while this wait is still winding down).
+    if (IsWholeFrame(bytes)) justTaken_ = bytes;
     EndWait(Wait::Reply);
   });
   connect(t, &LinkTransport::unaskedReceived, this, [this](const QByteArray& bytes) { Account(bytes); });
@@ -161,9 +164,8 @@ void ControllerLink::Attach(LinkTransport* t) {
 bool ControllerLink::AnswersRequest(const QByteArray& reply) const {
   // A frame that is not whole cannot tell which request it answers: it ends
   // the wait, and the exchange reports it.
-  if (reply.isEmpty()) return true;
+  if (!IsWholeFrame(reply)) return true;
   const auto* f = reinterpret_cast<const uint8_t*>(reply.constData());
-  if (!ReplyLengthMatches(reply.size(), f[0]) || FrameSum(f) != f[reply.size() - 1]) return true;
   if (f[1] != TxBuffer[1]) return false;
   return !match_ || !*match_ || (*match_)(f);
 }
@@ -216,6 +218,7 @@ bool ControllerLink::Transact(TransactMode mode, const ReplyMatch& matches) {
 }
 
 bool ControllerLink::RunWait(Wait kind, LinkTransport* t) {
+  justTaken_.clear();
   wait_ = kind;
   reply_.clear();
   t->beginRead();
@@ -253,20 +256,24 @@ bool ControllerLink::TransactOnce(TransactMode mode) {
   const bool got = RunWait(Wait::Pending, t);
   const QByteArray reply = std::exchange(reply_, QByteArray());
   // Whatever did not come whole and right may still come.
-  const bool taken = got && !reply.isEmpty() && ReplyLengthMatches(reply.size(), uint8_t(reply[0])) &&
-                     FrameSum(reinterpret_cast<const uint8_t*>(reply.constData())) == uint8_t(reply.back());
-  if (!taken) Owe(command);
-  if (!got || reply.isEmpty()) return false;
+  if (!got || reply.isEmpty()) {
+    Owe(command);
+    return false;
+  }
 
   RxLength = int(std::min<qsizetype>(reply.size(), FrameBufferSize));
   std::memcpy(RxBuffer.data(), reply.constData(), size_t(RxLength));
   // One whole frame or nothing: a reply cut short or run on has no sum byte
   // where N says.
   if (!ReplyLengthMatches(reply.size(), RxBuffer[0])) {
+    Owe(command);
     if (ReportLinkErrors) boxes_.ShowError(kBadSum);
     return false;
   }
-  if (!CheckReplySum()) return false;
+  if (!CheckReplySum()) {
+    Owe(command);
+    return false;
+  }
   if (transport_) transport_->replyTaken();
   return true;
 }
@@ -307,7 +314,10 @@ void ControllerLink::Account(const QByteArray& bytes) {
     const qsizetype length = qsizetype(p[0]) + 2;
     if (p[0] == 0 || length > left || FrameSum(p) != p[length - 1]) return;
     const uint8_t command = p[1];
-    if (StillOwed(command)) --owed_[command].count;
+    // A copy of the reply just taken that came with it answers nothing.
+    const bool copy = justTaken_.size() == length && std::memcmp(justTaken_.constData(), p, size_t(length)) == 0;
+    if (copy) justTaken_.clear();
+    else if (StillOwed(command)) --owed_[command].count;
     else unsure_.set(command);
     p += length;
     left -= length;
@@ -325,12 +335,15 @@ void ControllerLink::ListenOut(LinkTransport* t, uint8_t command) {
   listenFor_ = command;
   LinkTimer until;
   until.setClock(waitClock_);
-  connect(&until, &LinkTimer::timeout, this, [this, t] {
+  bool over = false;
+  connect(&until, &LinkTimer::timeout, this, [this, t, &over] {
+    over = true;
     if (transport_ == t) t->cancelRead();
     EndWait(Wait::Failed);
   });
   until.start(int(owed_[command].until - LinkNow(waitClock_)));
-  RunWait(Wait::Listening, t);
+  // The transport's own wait may end sooner than the time owed: wait again.
+  while (!over && transport_ == t && t->isOpen() && StillOwed(command)) RunWait(Wait::Listening, t);
   until.stop();
   // What came just as the time ran out.
   if (transport_ == t) {

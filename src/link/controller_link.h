@@ -22,11 +22,12 @@
 // late). Before a new request of a command with replies owed,
 // the link listens until they have come or their time is over, and drops
 // them; retries of one request need no such pause, since every try of it
-// has the same answer. A reply of a command that nothing owes (a duplicate,
-// or one later than its time) means that some earlier reply of that command
-// may have been taken for the wrong request: the file requests and
-// ConfirmFileRead/ConfirmFileWrite then fail, so a transfer never ends well
-// on bytes it cannot be sure of.
+// has the same answer. A copy of the reply just taken, found before anything
+// waits again, came with it and pays nothing. Any other reply of a command
+// that nothing owes (one later than its time) means that some earlier reply
+// of that command may have been taken for the wrong request: the file
+// requests and ConfirmFileRead/ConfirmFileWrite then fail, so a transfer
+// never ends well on bytes it cannot be sure of.
 
 #include "link/frame.h"
 #include "link/ipaddr.h"
@@ -213,6 +214,7 @@ private:
   bool retrying_ = false;  // the exchange repeats the one before it
   uint8_t listenFor_ = 0;  // the command whose late replies the link listens out
   std::array<Owed, 256> owed_{};
+  QByteArray justTaken_;  // the last reply taken, until anything waits again
   std::bitset<256> unsure_;  // commands with a reply nothing owed, since the opening
   bool lastSent_ = false;
   bool winsockStarted_ = false;

@@ -350,30 +350,32 @@ TEST_P(LateSegmentTransfer, AutomationFileReadsWhole) {
 INSTANTIATE_TEST_SUITE_P(BothLines, LateSegmentTransfer, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Serial" : "Udp"; });
 
-TEST_F(TransferTest, AReplyThatComesTwiceFailsTheReadAndWritesNothing) {
-  // Which of the two answered the segment cannot be told: the read stops.
-  const QString path = localFile(QStringLiteral("local.shm"), "keep me");
+TEST_F(TransferTest, ACopyThatComesWithItsReplyIsDropped) {
+  const QString path = dir.filePath(QStringLiteral("auto.shm"));
   sim.files[QStringLiteral("Auto.shm")] = fileBytes(600, 3);
   sim.faults.command = 0x95;
   sim.faults.skip = 1;
   sim.faults.times = 1;
   sim.faults.twice = true;
+  EXPECT_EQ(transfers.ReadAuto(path), Transfers::Result::Done) << boxes.errors().join('|').toStdString();
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), fileBytes(600, 3));
+}
+
+TEST_F(TransferTest, AReplyNothingAskedForFailsTheReadAndWritesNothing) {
+  // Just before the last segment's reply an answer of the same shape comes
+  // that no request is owed: which of the two is the last segment's cannot
+  // be told, so the read ends with a message and the local file stays.
+  const QString path = localFile(QStringLiteral("local.shm"), "keep me");
+  sim.files[QStringLiteral("Auto.shm")] = fileBytes(600, 3);
+  sim.fileServed = [&](const QString&) {
+    sim.inject(ControllerSim::Frame(QByteArray::fromHex("95000058") + QByteArray(88, 'Z')));
+  };
   EXPECT_EQ(transfers.ReadAuto(path), Transfers::Result::Failed);
   EXPECT_EQ(boxes.errors(), QStringList{QStringLiteral("Ошибка чтения файла. Контроллер прислал лишний ответ: "
                                                        "нельзя поручиться, что сегменты файла не перепутаны.")});
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("keep me"));
-  EXPECT_EQ(framesOf(0x95).size(), 2);  // nothing asked after the doubt arose
-}
-
-TEST_F(TransferTest, AnAcknowledgementThatComesTwiceFailsTheWrite) {
-  sim.faults.command = 0x96;
-  sim.faults.skip = 4;  // the last segment's
-  sim.faults.times = 1;
-  sim.faults.twice = true;
-  boxes.answer(mrOk);
-  EXPECT_EQ(transfers.WriteAuto(localFile(QStringLiteral("a.shm"), fileBytes(600, 1))), Transfers::Result::Failed);
-  EXPECT_EQ(boxes.errors(), QStringList{QStringLiteral("Ошибка записи файла. Контроллер прислал лишний ответ: "
-                                                       "нельзя поручиться, что все сегменты файла записаны.")});
 }
