@@ -353,21 +353,21 @@ void ControllerLink::ListenOut(LinkTransport* t, uint8_t command) {
   StillOwed(command);
 }
 
-bool ControllerLink::Unsure(std::initializer_list<uint8_t> commands) {
-  if (transport_ && !busy_) AccountDrained(transport_);
+bool ControllerLink::Unsure(std::initializer_list<uint8_t> commands, bool look) {
+  if (look && transport_ && !busy_) AccountDrained(transport_);
   for (uint8_t c : commands)
     if (unsure_.test(c)) return true;
   return false;
 }
 
 bool ControllerLink::ConfirmFileRead() {
-  if (!Unsure({cmd::FindFile, cmd::ReadSegment})) return true;
+  if (!Unsure({cmd::FindFile, cmd::ReadSegment}, true)) return true;
   boxes_.ShowError(kReadPrefix + kUnsureRead);
   return false;
 }
 
 bool ControllerLink::ConfirmFileWrite() {
-  if (!Unsure({cmd::WriteSegment})) return true;
+  if (!Unsure({cmd::WriteSegment}, true)) return true;
   boxes_.ShowError(kWritePrefix + kUnsureWrite);
   return false;
 }
@@ -450,7 +450,8 @@ bool ControllerLink::FindControllerFile(int mode, uint32_t* size) {
 bool ControllerLink::ReadFileSegment(std::span<uint8_t> dest) {
   const QString& prefix = kReadPrefix;
   if (RefuseWhileBusy(true)) return false;
-  if (Unsure({cmd::FindFile, cmd::ReadSegment})) {
+  // What each exchange found before it went out: one segment late at most.
+  if (Unsure({cmd::FindFile, cmd::ReadSegment}, false)) {
     boxes_.ShowError(prefix + kUnsureRead);
     return false;
   }
@@ -500,7 +501,7 @@ bool ControllerLink::ReadFileSegment(std::span<uint8_t> dest) {
 bool ControllerLink::WriteFileSegment(std::span<const uint8_t> source, uint32_t fileCrc) {
   const QString& prefix = kWritePrefix;
   if (RefuseWhileBusy(true)) return false;
-  if (Unsure({cmd::WriteSegment})) {
+  if (Unsure({cmd::WriteSegment}, false)) {
     boxes_.ShowError(prefix + kUnsureWrite);
     return false;
   }

@@ -192,7 +192,8 @@ private:
   void Account(const QByteArray& bytes);
   void AccountDrained(LinkTransport* t);
   void ListenOut(LinkTransport* t, uint8_t command);
-  bool Unsure(std::initializer_list<uint8_t> commands);
+  // look: take in what has come first.
+  bool Unsure(std::initializer_list<uint8_t> commands, bool look);
   bool RefuseWhileBusy(bool report);
   void PutFileName(uint8_t* lengthByte, int fieldSize);
 

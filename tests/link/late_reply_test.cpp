@@ -39,14 +39,8 @@ public:
     if (line == Line::Udp) {
       EXPECT_TRUE(ConnectLinkToSim(link, sim, TimeoutMs));
     } else {
-      LinkSettings& s = link.Settings();
-      s.LinkMode = 0;
-      s.ComNumber = 1;
-      s.ComDevices.insert(1, sim.openPty());
       // A reply ends 5 ms after its last byte, well before the late one comes.
-      s.ComTimeouts.ReadInterval = 5;
-      s.ComTimeouts.ReadTotalMultiplier = 0;
-      s.ComTimeouts.ReadTotalConstant = TimeoutMs;
+      EXPECT_TRUE(ConnectLinkToSimPty(link, sim, TimeoutMs));
     }
     EXPECT_TRUE(link.OpenControllerLink()) << link.OpenError().toStdString();
     sim.replyDelayMs = SlowMs;

@@ -298,13 +298,7 @@ protected:
 
   LateSegmentTransfer() {
     if (GetParam()) {
-      LinkSettings& s = app.link.Settings();
-      s.LinkMode = 0;
-      s.ComNumber = 1;
-      s.ComDevices.insert(1, sim.openPty());
-      s.ComTimeouts.ReadInterval = 5;
-      s.ComTimeouts.ReadTotalMultiplier = 0;
-      s.ComTimeouts.ReadTotalConstant = TimeoutMs;
+      EXPECT_TRUE(ConnectLinkToSimPty(app.link, sim, TimeoutMs));
     } else {
       EXPECT_TRUE(ConnectLinkToSim(app.link, sim, TimeoutMs));
     }
