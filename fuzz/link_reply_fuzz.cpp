@@ -16,12 +16,13 @@ public:
   QByteArray reply;
   bool isOpen() const override { return true; }
   void close() override {}
-  void drain() override {}
+  QList<QByteArray> drain() override { return {}; }
   bool send(const uint8_t*, int) override { return true; }
   void beginRead() override { Q_EMIT replyReceived(reply); }
   // A reply the link drops is the only one that comes.
   void resumeRead() override { Q_EMIT readFailed(); }
   void cancelRead() override {}
+  int replyTimeoutMs() const override { return 0; }
 };
 
 }  // namespace

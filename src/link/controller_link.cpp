@@ -1,6 +1,7 @@
 #include "link/controller_link.h"
 
 #include "link/crc32.h"
+#include "link/link_clock.h"
 #include "link/serial_transport.h"
 #include "link/status_text.h"
 #include "link/udp_transport.h"
@@ -20,6 +21,12 @@ enum class Try { Retry, Succeeded, Stop };
 
 const QString kSendFailed = QStringLiteral("Ошибка при передаче запроса.");
 const QString kBadSum = QStringLiteral("Ошибка контрольной суммы ответа.");
+const QString kReadPrefix = QStringLiteral("Ошибка чтения файла. ");
+const QString kWritePrefix = QStringLiteral("Ошибка записи файла. ");
+const QString kUnsureRead =
+    QStringLiteral("Контроллер прислал лишний ответ: нельзя поручиться, что сегменты файла не перепутаны.");
+const QString kUnsureWrite =
+    QStringLiteral("Контроллер прислал лишний ответ: нельзя поручиться, что все сегменты файла записаны.");
 
 }  // namespace
 
@@ -48,6 +55,7 @@ bool ControllerLink::OpenControllerLink() {
     return false;
   }
   CloseControllerLink();
+  unsure_.reset();
   QString why;
   switch (settings_.LinkMode) {
     case 0: {
@@ -97,8 +105,15 @@ bool ControllerLink::OpenWith(LinkTransport* transport) {
     return false;
   }
   CloseControllerLink();
+  unsure_.reset();
   if (transport) Attach(transport);
   return IsOpen();
+}
+
+void ControllerLink::SetWaitClock(LinkClock* clock) {
+  waitClock_ = clock;
+  serial_->setClock(clock);
+  udp_->setClock(clock);
 }
 
 void ControllerLink::BeginCommand() {
@@ -117,14 +132,31 @@ void ControllerLink::CloseControllerLink() {
 void ControllerLink::Attach(LinkTransport* t) {
   transport_ = t;
   connect(t, &LinkTransport::replyReceived, this, [this, t](const QByteArray& bytes) {
+    if (wait_ == Wait::Listening) {
+      Account(bytes);
+      if (StillOwed(listenFor_)) {
+        t->resumeRead();
+      } else {
+        t->cancelRead();
+        EndWait(Wait::Failed);
+      }
+      return;
+    }
     if (wait_ != Wait::Pending) return;
     if (!AnswersRequest(bytes)) {
+      // Another command's reply is late; a reply of this command in a shape
+      // the request does not imply may be this try's own, so it pays nothing.
+      if (bytes.size() > 1 && uint8_t(bytes[1]) != TxBuffer[1]) Account(bytes);
       t->resumeRead();
       return;
     }
     reply_ = bytes;
+    // A copy of it may come right behind (it is known from now on, even
+    // while this wait is still winding down).
+    if (IsWholeFrame(bytes)) justTaken_ = bytes;
     EndWait(Wait::Reply);
   });
+  connect(t, &LinkTransport::unaskedReceived, this, [this](const QByteArray& bytes) { Account(bytes); });
   connect(t, &LinkTransport::readFailed, this, [this] { EndWait(Wait::Failed); });
   connect(t, &QObject::destroyed, this, [this] { EndWait(Wait::Failed); });
 }
@@ -132,15 +164,14 @@ void ControllerLink::Attach(LinkTransport* t) {
 bool ControllerLink::AnswersRequest(const QByteArray& reply) const {
   // A frame that is not whole cannot tell which request it answers: it ends
   // the wait, and the exchange reports it.
-  if (reply.isEmpty()) return true;
+  if (!IsWholeFrame(reply)) return true;
   const auto* f = reinterpret_cast<const uint8_t*>(reply.constData());
-  if (!ReplyLengthMatches(reply.size(), f[0]) || FrameSum(f) != f[reply.size() - 1]) return true;
   if (f[1] != TxBuffer[1]) return false;
   return !match_ || !*match_ || (*match_)(f);
 }
 
 void ControllerLink::EndWait(Wait how) {
-  if (wait_ != Wait::Pending) return;
+  if (wait_ != Wait::Pending && wait_ != Wait::Listening) return;
   wait_ = how;
   if (waitLoop_) waitLoop_->quit();
 }
@@ -186,6 +217,22 @@ bool ControllerLink::Transact(TransactMode mode, const ReplyMatch& matches) {
   return ok;
 }
 
+bool ControllerLink::RunWait(Wait kind, LinkTransport* t) {
+  justTaken_.clear();
+  wait_ = kind;
+  reply_.clear();
+  t->beginRead();
+  if (wait_ == kind) {
+    QEventLoop loop;
+    waitLoop_ = &loop;
+    loop.exec();
+    waitLoop_ = nullptr;
+  }
+  const bool got = wait_ == Wait::Reply;
+  wait_ = Wait::Idle;
+  return got;
+}
+
 bool ControllerLink::TransactOnce(TransactMode mode) {
   RxBuffer.fill(0);
   RxLength = 0;
@@ -193,9 +240,11 @@ bool ControllerLink::TransactOnce(TransactMode mode) {
   const int n = TxBuffer[0];
   if (n + 1 >= FrameBufferSize) return false;  // no request is that long
   TxBuffer[size_t(n) + 1] = FrameSum(TxBuffer.data());
+  const uint8_t command = TxBuffer[1];
 
+  if (transport_ && mode == AwaitReply && !retrying_) ListenOut(transport_, command);
   LinkTransport* t = transport_;
-  if (t) t->drain();
+  if (t) AccountDrained(t);
   if (!t || !t->send(TxBuffer.data(), n + 2)) {
     if (ReportLinkErrors) boxes_.ShowError(kSendFailed);
     return false;
@@ -203,29 +252,28 @@ bool ControllerLink::TransactOnce(TransactMode mode) {
   lastSent_ = true;
   if (mode == SendOnly) return false;
 
-  wait_ = Wait::Pending;
-  reply_.clear();
-  t->beginRead();
-  if (wait_ == Wait::Pending) {
-    QEventLoop loop;
-    waitLoop_ = &loop;
-    loop.exec();
-    waitLoop_ = nullptr;
-  }
+  Expect(command, t);
+  const bool got = RunWait(Wait::Pending, t);
   const QByteArray reply = std::exchange(reply_, QByteArray());
-  const bool got = wait_ == Wait::Reply;
-  wait_ = Wait::Idle;
-  if (!got || reply.isEmpty()) return false;
+  // Whatever did not come whole and right may still come.
+  if (!got || reply.isEmpty()) {
+    Owe(command);
+    return false;
+  }
 
   RxLength = int(std::min<qsizetype>(reply.size(), FrameBufferSize));
   std::memcpy(RxBuffer.data(), reply.constData(), size_t(RxLength));
   // One whole frame or nothing: a reply cut short or run on has no sum byte
   // where N says.
   if (!ReplyLengthMatches(reply.size(), RxBuffer[0])) {
+    Owe(command);
     if (ReportLinkErrors) boxes_.ShowError(kBadSum);
     return false;
   }
-  if (!CheckReplySum()) return false;
+  if (!CheckReplySum()) {
+    Owe(command);
+    return false;
+  }
   if (transport_) transport_->replyTaken();
   return true;
 }
@@ -237,15 +285,104 @@ bool ControllerLink::CheckReplySum() {
   return false;
 }
 
+// --- Late replies ----------------------------------------------------------------
+
+bool ControllerLink::StillOwed(uint8_t command) {
+  Owed& o = owed_[command];
+  if (o.count > 0 && LinkNow(waitClock_) >= o.until) o.count = 0;  // not come in time: lost
+  return o.count > 0;
+}
+
+void ControllerLink::Expect(uint8_t command, LinkTransport* t) {
+  // A reply comes within its time-out, or at most one time-out late.
+  Owed& o = owed_[command];
+  StillOwed(command);
+  o.until = std::max(o.until, LinkNow(waitClock_) + 2 * qint64(t->replyTimeoutMs()));
+}
+
+void ControllerLink::Owe(uint8_t command) {
+  StillOwed(command);
+  ++owed_[command].count;
+}
+
+void ControllerLink::Account(const QByteArray& bytes) {
+  // Frames back to back from the first byte (a serial line's late replies
+  // may come together); anything else is noise and pays nothing.
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+  qsizetype left = bytes.size();
+  while (left >= 3) {
+    const qsizetype length = qsizetype(p[0]) + 2;
+    if (p[0] == 0 || length > left || FrameSum(p) != p[length - 1]) return;
+    const uint8_t command = p[1];
+    // A copy of the reply just taken that came with it answers nothing.
+    const bool copy = justTaken_.size() == length && std::memcmp(justTaken_.constData(), p, size_t(length)) == 0;
+    if (copy) justTaken_.clear();
+    else if (StillOwed(command)) --owed_[command].count;
+    else unsure_.set(command);
+    p += length;
+    left -= length;
+  }
+}
+
+void ControllerLink::AccountDrained(LinkTransport* t) {
+  for (const QByteArray& bytes : t->drain()) Account(bytes);
+}
+
+void ControllerLink::ListenOut(LinkTransport* t, uint8_t command) {
+  if (!StillOwed(command)) return;
+  AccountDrained(t);
+  if (!StillOwed(command)) return;
+  listenFor_ = command;
+  LinkTimer until;
+  until.setClock(waitClock_);
+  bool over = false;
+  connect(&until, &LinkTimer::timeout, this, [this, t, &over] {
+    over = true;
+    if (transport_ == t) t->cancelRead();
+    EndWait(Wait::Failed);
+  });
+  until.start(int(owed_[command].until - LinkNow(waitClock_)));
+  // The transport's own wait may end sooner than the time owed: wait again.
+  while (!over && transport_ == t && t->isOpen() && StillOwed(command)) RunWait(Wait::Listening, t);
+  until.stop();
+  // What came just as the time ran out.
+  if (transport_ == t) {
+    t->cancelRead();
+    AccountDrained(t);
+  }
+  StillOwed(command);
+}
+
+bool ControllerLink::Unsure(std::initializer_list<uint8_t> commands, bool look) {
+  if (look && transport_ && !busy_) AccountDrained(transport_);
+  for (uint8_t c : commands)
+    if (unsure_.test(c)) return true;
+  return false;
+}
+
+bool ControllerLink::ConfirmFileRead() {
+  if (!Unsure({cmd::FindFile, cmd::ReadSegment}, true)) return true;
+  boxes_.ShowError(kReadPrefix + kUnsureRead);
+  return false;
+}
+
+bool ControllerLink::ConfirmFileWrite() {
+  if (!Unsure({cmd::WriteSegment}, true)) return true;
+  boxes_.ShowError(kWritePrefix + kUnsureWrite);
+  return false;
+}
+
 template <typename Once>
 bool ControllerLink::RunTries(int tries, Once&& once) {
   const bool saved = ReportLinkErrors;
   ReportLinkErrors = false;
   Try last = Try::Retry;
   for (int i = 0; i < tries; ++i) {
+    retrying_ = i > 0;
     last = once();
     if (last != Try::Retry) break;
   }
+  retrying_ = false;
   ReportLinkErrors = saved;
   return last == Try::Succeeded;
 }
@@ -311,8 +448,13 @@ bool ControllerLink::FindControllerFile(int mode, uint32_t* size) {
 }
 
 bool ControllerLink::ReadFileSegment(std::span<uint8_t> dest) {
-  const QString prefix = QStringLiteral("Ошибка чтения файла. ");
+  const QString& prefix = kReadPrefix;
   if (RefuseWhileBusy(true)) return false;
+  // What each exchange found before it went out: one segment late at most.
+  if (Unsure({cmd::FindFile, cmd::ReadSegment}, false)) {
+    boxes_.ShowError(prefix + kUnsureRead);
+    return false;
+  }
   // The bytes that must come: the whole segment, or what is left of the file.
   const uint64_t end = uint64_t(SegmentOffset) + SegmentSize;
   const uint32_t expected = end > TransferSize ? (TransferSize > SegmentOffset ? TransferSize - SegmentOffset : 0)
@@ -352,13 +494,17 @@ bool ControllerLink::ReadFileSegment(std::span<uint8_t> dest) {
     boxes_.ShowError(prefix + LinkErrorText(status));
     return false;
   }
-  std::memcpy(dest.data(), &RxBuffer[5], size_t(count));
+  if (count > 0) std::memcpy(dest.data(), &RxBuffer[5], size_t(count));
   return true;
 }
 
 bool ControllerLink::WriteFileSegment(std::span<const uint8_t> source, uint32_t fileCrc) {
-  const QString prefix = QStringLiteral("Ошибка записи файла. ");
+  const QString& prefix = kWritePrefix;
   if (RefuseWhileBusy(true)) return false;
+  if (Unsure({cmd::WriteSegment}, false)) {
+    boxes_.ShowError(prefix + kUnsureWrite);
+    return false;
+  }
   if (SegmentSize > MaxSegment || SegmentSize > source.size()) {
     boxes_.ShowError(prefix + QStringLiteral("Сегмент больше буфера."));
     return false;
@@ -369,7 +515,7 @@ bool ControllerLink::WriteFileSegment(std::span<const uint8_t> source, uint32_t 
   PutU32(&TxBuffer[15], SegmentOffset);
   PutU32(&TxBuffer[19], TransferSize);
   TxBuffer[23] = SegmentSize;
-  std::memcpy(&TxBuffer[24], source.data(), SegmentSize);
+  if (SegmentSize > 0) std::memcpy(&TxBuffer[24], source.data(), SegmentSize);
   // The controller relies on both lengths: N counts two bytes past the last field.
   if (LoginName.isEmpty()) {
     TxBuffer[0] = uint8_t(SegmentSize + 25);

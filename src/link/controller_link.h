@@ -13,6 +13,21 @@
 // is the request's, and its length is what the request implies. Any other
 // whole frame (a late reply to an earlier request) is dropped and the wait
 // goes on within the same time-out.
+//
+// Late replies: a reply carries nothing that names its request (a segment
+// reply no offset), so a late answer to an earlier request of the same kind
+// would pass for the answer to the next one. Every try that ends without its
+// reply leaves one reply owed for its command, expected until two time-outs
+// after the command's last try went out (a reply comes at most one time-out
+// late). Before a new request of a command with replies owed,
+// the link listens until they have come or their time is over, and drops
+// them; retries of one request need no such pause, since every try of it
+// has the same answer. A copy of the reply just taken, found before anything
+// waits again, came with it and pays nothing. Any other reply of a command
+// that nothing owes (one later than its time) means that some earlier reply
+// of that command may have been taken for the wrong request: the file
+// requests and ConfirmFileRead/ConfirmFileWrite then fail, so a transfer
+// never ends well on bytes it cannot be sure of.
 
 #include "link/frame.h"
 #include "link/ipaddr.h"
@@ -25,12 +40,15 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <bitset>
 #include <functional>
 #include <memory>
 #include <span>
 
 class Boxes;
 class QEventLoop;
+class LinkClock;
 class LinkTransport;
 class SerialTransport;
 class UdpTransport;
@@ -58,6 +76,9 @@ public:
   void SetClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
   // The PC's own addresses; tests inject their own.
   void SetAddressSource(std::function<QList<IPv4>()> source) { addresses_ = std::move(source); }
+  // The clock of the waits, for the link and its own two transports (a
+  // transport given to OpenWith brings its own); none: the real one.
+  void SetWaitClock(LinkClock* clock);
 
   // --- Link state -----------------------------------------------------------
   FrameBuffer TxBuffer{};
@@ -113,6 +134,12 @@ public:
   bool ReadFileSegment(std::span<uint8_t> dest);
   // Sends SegmentSize bytes from the start of source.
   bool WriteFileSegment(std::span<const uint8_t> source, uint32_t fileCrc);
+  // After the last segment of a file: false, with the read's or the write's
+  // message, when a reply of the transfer's requests came that no request
+  // was owed since the link was opened, so a segment may have been taken
+  // for another.
+  bool ConfirmFileRead();
+  bool ConfirmFileWrite();
   // On success *data holds the Count bytes read.
   bool ReadMemory(uint16_t area, uint16_t address, uint8_t count, QByteArray* data = nullptr);
   bool ReadValue(uint16_t address, uint32_t& value);
@@ -144,11 +171,29 @@ private:
   template <typename Once>
   bool RunTries(int tries, Once&& once);
   bool SendCommandOnly(uint8_t command);
-  enum class Wait { Idle, Pending, Reply, Failed };
+  enum class Wait { Idle, Pending, Listening, Reply, Failed };
   void Attach(LinkTransport* transport);
   void EndWait(Wait how);
   bool AnswersRequest(const QByteArray& reply) const;
   bool TransactOnce(TransactMode mode);
+  bool RunWait(Wait kind, LinkTransport* t);
+  // The ledger of late replies, by command.
+  struct Owed {
+    int count = 0;
+    qint64 until = 0;  // on the wait clock
+  };
+  bool StillOwed(uint8_t command);
+  // A try of the command went out: its reply may come until two time-outs on.
+  void Expect(uint8_t command, LinkTransport* t);
+  // ...and its wait ended without it.
+  void Owe(uint8_t command);
+  // Whole frames that came outside the wait for them: each pays one reply
+  // owed for its command, or marks the command as unsure.
+  void Account(const QByteArray& bytes);
+  void AccountDrained(LinkTransport* t);
+  void ListenOut(LinkTransport* t, uint8_t command);
+  // look: take in what has come first.
+  bool Unsure(std::initializer_list<uint8_t> commands, bool look);
   bool RefuseWhileBusy(bool report);
   void PutFileName(uint8_t* lengthByte, int fieldSize);
 
@@ -156,6 +201,7 @@ private:
   LinkSettings settings_;
   std::function<QDateTime()> clock_;
   std::function<QList<IPv4>()> addresses_;
+  LinkClock* waitClock_ = nullptr;
   std::unique_ptr<SerialTransport> serial_;
   std::unique_ptr<UdpTransport> udp_;
   QPointer<LinkTransport> transport_;  // a test's own transport may go first
@@ -166,6 +212,11 @@ private:
   QByteArray reply_;
   const ReplyMatch* match_ = nullptr;  // of the wait in progress
   QEventLoop* waitLoop_ = nullptr;
+  bool retrying_ = false;  // the exchange repeats the one before it
+  uint8_t listenFor_ = 0;  // the command whose late replies the link listens out
+  std::array<Owed, 256> owed_{};
+  QByteArray justTaken_;  // the last reply taken, until anything waits again
+  std::bitset<256> unsure_;  // commands with a reply nothing owed, since the opening
   bool lastSent_ = false;
   bool winsockStarted_ = false;
   QList<IPv4> hostAddresses_;

@@ -38,3 +38,9 @@ inline bool ReplyLengthMatches(qsizetype length, uint8_t n) {
   return length >= 2 && length <= FrameBufferSize && length == qsizetype(n) + 2;
 }
 
+
+// One whole frame of its own length with the right sum.
+inline bool IsWholeFrame(const QByteArray& bytes) {
+  const auto* f = reinterpret_cast<const uint8_t*>(bytes.constData());
+  return !bytes.isEmpty() && ReplyLengthMatches(bytes.size(), f[0]) && FrameSum(f) == f[bytes.size() - 1];
+}

@@ -61,12 +61,8 @@ QString SerialOpenErrorText(QSerialPort::SerialPortError error, const QString& d
 }
 
 SerialTransport::SerialTransport(QObject* parent) : LinkTransport(parent) {
-  silence_.setSingleShot(true);
-  silence_.setTimerType(Qt::PreciseTimer);
-  total_.setSingleShot(true);
-  total_.setTimerType(Qt::PreciseTimer);
-  connect(&silence_, &QTimer::timeout, this, &SerialTransport::complete);
-  connect(&total_, &QTimer::timeout, this, [this] {
+  connect(&silence_, &LinkTimer::timeout, this, &SerialTransport::complete);
+  connect(&total_, &LinkTimer::timeout, this, [this] {
     // Win32 semantics: the total time-out returns what has come so far.
     if (rx_.isEmpty()) fail();
     else complete();
@@ -123,11 +119,32 @@ void SerialTransport::close() {
   if (wasReading) Q_EMIT readFailed();
 }
 
-void SerialTransport::drain() {
-  if (!port_.isOpen()) return;
-  port_.clear(QSerialPort::Input);
-  port_.readAll();
+void SerialTransport::setClock(LinkClock* clock) {
+  clock_ = clock;
+  silence_.setClock(clock);
+  total_.setClock(clock);
+}
+
+int SerialTransport::totalMs() const {
+  return timeouts_.ReadTotalMultiplier * LinkSettings::ReplyMax + timeouts_.ReadTotalConstant;
+}
+
+int SerialTransport::replyTimeoutMs() const {
+  const int total = totalMs();
+  return total > 0 ? total : 2 * LinkSettings::ReplyMax + 500;
+}
+
+QList<QByteArray> SerialTransport::drain() {
   rx_.clear();
+  if (!port_.isOpen()) return {};
+  // What the system holds already comes in first, so nothing is lost unseen.
+  while (port_.waitForReadyRead(0)) {
+  }
+  port_.clearError();  // the time-out of that last look
+  QByteArray stale = port_.readAll();
+  port_.clear(QSerialPort::Input);
+  if (stale.isEmpty()) return {};
+  return {stale};
 }
 
 bool SerialTransport::send(const uint8_t* data, int count) {
@@ -144,19 +161,21 @@ bool SerialTransport::send(const uint8_t* data, int count) {
 }
 
 void SerialTransport::beginRead() {
-  const int total = timeouts_.ReadTotalMultiplier * LinkSettings::ReplyMax + timeouts_.ReadTotalConstant;
-  deadline_ = total > 0 ? QDeadlineTimer(total, Qt::PreciseTimer) : QDeadlineTimer(QDeadlineTimer::Forever);
+  const int total = totalMs();
+  forever_ = total <= 0;
+  deadline_ = LinkNow(clock_) + total;
   resumeRead();
 }
 
 void SerialTransport::resumeRead() {
   rx_.clear();
   reading_ = true;
-  if (!port_.isOpen() || deadline_.hasExpired()) {
+  const qint64 left = deadline_ - LinkNow(clock_);
+  if (!port_.isOpen() || (!forever_ && left <= 0)) {
     fail();
     return;
   }
-  if (!deadline_.isForever()) total_.start(int(deadline_.remainingTime()));
+  if (!forever_) total_.start(int(left));
   // A write that had to wait may already have brought in the first bytes.
   if (port_.bytesAvailable() > 0) takeBytes();
 }

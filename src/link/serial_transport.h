@@ -3,12 +3,11 @@
 // silent for the read interval after its last byte; the read gives up after
 // multiplier * 1000 + constant ms (2500 ms with the standard time-outs).
 
+#include "link/link_clock.h"
 #include "link/link_settings.h"
 #include "link/transport.h"
 
-#include <QDeadlineTimer>
 #include <QSerialPort>
-#include <QTimer>
 
 // The cause of a failed open, in Russian. accessDenied: the user has no right
 // to the device; joining group, the device's group, is then the way out.
@@ -27,11 +26,14 @@ public:
 
   bool isOpen() const override { return port_.isOpen(); }
   void close() override;
-  void drain() override;
+  QList<QByteArray> drain() override;
   bool send(const uint8_t* data, int count) override;
   void beginRead() override;
   void resumeRead() override;
   void cancelRead() override;
+  // The whole read's time-out; a read without one counts as the standard 2500 ms.
+  int replyTimeoutMs() const override;
+  void setClock(LinkClock* clock) override;
 
 private:
   void onReadyRead();
@@ -42,10 +44,14 @@ private:
   void stopTimers();
   void purge();
 
+  int totalMs() const;
+
   QSerialPort port_;
-  QTimer silence_;
-  QTimer total_;
-  QDeadlineTimer deadline_;  // of the whole read in progress
+  LinkClock* clock_ = nullptr;
+  LinkTimer silence_;
+  LinkTimer total_;
+  qint64 deadline_ = 0;  // of the whole read in progress, on the clock
+  bool forever_ = false;  // the read has no total time-out
   SerialTimeouts timeouts_;
   QByteArray rx_;
   bool reading_ = false;

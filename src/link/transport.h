@@ -5,8 +5,11 @@
 // so the waiting runs in the event loop and the GUI stays responsive.
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <cstdint>
+
+class LinkClock;
 
 class LinkTransport : public QObject {
   Q_OBJECT
@@ -16,10 +19,10 @@ public:
   virtual bool isOpen() const = 0;
   // Closing during a read ends that read with readFailed.
   virtual void close() = 0;
-  // Throws away whatever arrived since the last reply: a reply that came
-  // after its time-out. One that comes later still, during the next wait, is
-  // dropped by the link as the answer to another request.
-  virtual void drain() = 0;
+  // Throws away whatever arrived since the last reply and returns it (the
+  // datagrams, or the bytes of the line as they came), so the link can tell
+  // a late reply it expected from one it did not.
+  virtual QList<QByteArray> drain() = 0;
   virtual bool send(const uint8_t* data, int count) = 0;
   // Starts waiting for one reply; the wait ends with exactly one of the
   // signals below, possibly before this returns.
@@ -31,9 +34,15 @@ public:
   virtual void replyTaken() {}
   // Stops a wait without a signal.
   virtual void cancelRead() = 0;
+  // How long a wait for a reply lasts at most (ms).
+  virtual int replyTimeoutMs() const = 0;
+  // The clock of the waits; none: the real one.
+  virtual void setClock(LinkClock*) {}
 
 Q_SIGNALS:
   // The bytes of the reply as they came (a serial read keeps at most 1000).
   void replyReceived(const QByteArray& bytes);
   void readFailed();
+  // A whole datagram that came while nobody waited (a late reply).
+  void unaskedReceived(const QByteArray& bytes);
 };

@@ -9,14 +9,12 @@ bool AcceptReplySender(const IPv4& dest, uint16_t destPort, const IPv4& self, ui
 }
 
 UdpTransport::UdpTransport(QObject* parent) : LinkTransport(parent), buffer_(ReceiveBufferSize, '\0') {
-  timeout_.setSingleShot(true);
-  timeout_.setTimerType(Qt::PreciseTimer);
   // The timer is not stopped when a reply comes: back-to-back requests then
   // cost no timer registration each. When it fires it checks the deadline of
   // the wait in progress and re-arms for what is left of it.
-  connect(&timeout_, &QTimer::timeout, this, [this] {
+  connect(&timeout_, &LinkTimer::timeout, this, [this] {
     if (!reading_) return;
-    const qint64 left = deadline_.remainingTime();
+    const qint64 left = remaining();
     if (left > 0) {
       timeout_.start(int(left));
       return;
@@ -86,11 +84,28 @@ void UdpTransport::close() {
   if (wasReading) Q_EMIT readFailed();
 }
 
-void UdpTransport::drain() {
-  char scrap[1];
+void UdpTransport::setClock(LinkClock* clock) {
+  clock_ = clock;
+  timeout_.setClock(clock);
+}
+
+bool UdpTransport::accepts(const IPv4& from, uint16_t port) const {
+  return answered_ ? from == lastSender_ && port == lastSenderPort_
+                   : AcceptReplySender(dest_, destPort_, self_, selfPort_, from, port);
+}
+
+QList<QByteArray> UdpTransport::drain() {
+  QList<QByteArray> stale;
   while (socket_.hasPendingDatagrams()) {
-    if (socket_.readDatagram(scrap, sizeof scrap) < 0) break;
+    QHostAddress sender;
+    quint16 senderPort = 0;
+    const qint64 n = socket_.readDatagram(buffer_.data(), ReceiveBufferSize, &sender, &senderPort);
+    if (n < 0) break;
+    bool v4 = false;
+    const IPv4 from = HostToIPv4(sender.toIPv4Address(&v4));
+    if (v4 && n > 0 && accepts(from, senderPort)) stale.push_back(QByteArray(buffer_.data(), n));
   }
+  return stale;
 }
 
 bool UdpTransport::send(const uint8_t* data, int count) {
@@ -107,18 +122,18 @@ bool UdpTransport::send(const uint8_t* data, int count) {
 void UdpTransport::beginRead() {
   // Whatever arrives from now on is announced by readyRead: the socket was
   // read empty before the request went out.
-  deadline_.setRemainingTime(replyTimeout_, Qt::PreciseTimer);
+  deadline_ = LinkNow(clock_) + replyTimeout_;
   resumeRead();
 }
 
 void UdpTransport::resumeRead() {
-  if (!isOpen() || deadline_.hasExpired()) {
+  if (!isOpen() || remaining() <= 0) {
     reading_ = false;
     Q_EMIT readFailed();
     return;
   }
   reading_ = true;
-  if (!timeout_.isActive()) timeout_.start(int(deadline_.remainingTime()));
+  if (!timeout_.isActive()) timeout_.start(int(remaining()));
 }
 
 void UdpTransport::replyTaken() {
@@ -131,8 +146,9 @@ void UdpTransport::forgetAnswerer() { answered_ = false; }
 void UdpTransport::cancelRead() { reading_ = false; }
 
 void UdpTransport::processPending() {
-  // Read everything so that the socket keeps notifying; datagrams outside a
-  // wait, and those from anyone but the controller, are thrown away.
+  // Read everything so that the socket keeps notifying; datagrams from
+  // anyone but the controller are thrown away, and those from the controller
+  // outside a wait are late replies the link accounts for.
   while (socket_.hasPendingDatagrams()) {
     QHostAddress sender;
     quint16 senderPort = 0;
@@ -141,13 +157,13 @@ void UdpTransport::processPending() {
       lastError_ = int(socket_.error());
       break;
     }
-    if (!reading_) continue;
     bool v4 = false;
     const IPv4 from = HostToIPv4(sender.toIPv4Address(&v4));
-    if (!v4) continue;
-    const bool accepted = answered_ ? from == lastSender_ && senderPort == lastSenderPort_
-                                    : AcceptReplySender(dest_, destPort_, self_, selfPort_, from, senderPort);
-    if (!accepted) continue;
+    if (!v4 || !accepts(from, senderPort)) continue;
+    if (!reading_) {
+      if (n > 0) Q_EMIT unaskedReceived(QByteArray(buffer_.data(), n));
+      continue;
+    }
     reading_ = false;
     if (n == 0) {
       Q_EMIT readFailed();

@@ -7,10 +7,9 @@
 // after the socket is opened again, until forgetAnswerer().
 
 #include "link/ipaddr.h"
+#include "link/link_clock.h"
 #include "link/transport.h"
 
-#include <QDeadlineTimer>
-#include <QTimer>
 #include <QUdpSocket>
 
 // Whether a datagram from sender:senderPort may be the reply.
@@ -31,7 +30,7 @@ public:
 
   bool isOpen() const override { return socket_.state() == QAbstractSocket::BoundState; }
   void close() override;
-  void drain() override;
+  QList<QByteArray> drain() override;
   bool send(const uint8_t* data, int count) override;
   void beginRead() override;
   void resumeRead() override;
@@ -39,17 +38,22 @@ public:
   // The next reply to a broadcast may come from any controller again.
   void forgetAnswerer();
   void cancelRead() override;
+  int replyTimeoutMs() const override { return replyTimeout_; }
+  void setClock(LinkClock* clock) override;
 
   int lastError() const { return lastError_; }
   uint16_t localPort() const { return socket_.localPort(); }
 
 private:
   void processPending();
+  bool accepts(const IPv4& from, uint16_t port) const;
+  qint64 remaining() const { return deadline_ - LinkNow(clock_); }
 
   QUdpSocket socket_;
   QByteArray buffer_;  // one datagram, as large as the controller may send
-  QTimer timeout_;
-  QDeadlineTimer deadline_;  // of the wait in progress, on a monotonic clock
+  LinkClock* clock_ = nullptr;
+  LinkTimer timeout_;
+  qint64 deadline_ = 0;  // of the wait in progress, on the clock
   int replyTimeout_ = 2000;
   IPv4 self_{};
   IPv4 dest_{};

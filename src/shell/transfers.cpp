@@ -166,8 +166,10 @@ bool Transfers::ReadFile(int& size, const QString& name) {
     }
     progress(i + 2, segments + 1);
   }
+  const bool sure = link.ConfirmFileRead();
   link.CloseControllerLink();
   progress(0, 1);
+  if (!sure) return false;
   size = int(stored);
   return true;
 }
@@ -207,9 +209,10 @@ Transfers::Result Transfers::WriteFile(int size, const QString& name) {
     }
     progress(i + 2, segments + 1);
   }
+  const bool sure = link.ConfirmFileWrite();
   link.CloseControllerLink();
   progress(0, 1);
-  return Result::Done;
+  return sure ? Result::Done : Result::Failed;
 }
 
 Transfers::Result Transfers::ReadConf() {

@@ -212,6 +212,21 @@ TEST_F(Requests, ReadSegmentRefusesABufferTooSmallWithoutSending) {
   EXPECT_EQ(rec.errors().size(), 1);
 }
 
+TEST_F(Requests, AnEmptySegmentTouchesNoBuffer) {
+  // A span of nothing has no data pointer; the sanitizer build catches a
+  // copy from or to it, even of no bytes.
+  link.SegmentOffset = 256;
+  link.TransferSize = 256;
+  link.SegmentSize = 128;
+  t.answer(segmentReply(0, {}));
+  EXPECT_TRUE(link.ReadFileSegment(std::span<uint8_t>()));
+  link.SegmentSize = 0;
+  t.answer(frame(hex("960000")));
+  EXPECT_TRUE(link.WriteFileSegment(std::span<const uint8_t>(), 0));
+  EXPECT_EQ(t.sent.size(), 2);
+  EXPECT_TRUE(rec.errors().isEmpty());
+}
+
 TEST_F(Requests, WriteSegmentWithoutLoginIs37BytesForTen) {
   link.LinkFileName = QStringLiteral("Password.ini");
   link.SegmentOffset = 640;
@@ -382,6 +397,11 @@ TEST_F(Requests, OnlyAReplyWithTheRequestsCommandAndLengthCounts) {
       {"memory: the echo alone is no key", {frame(echo)}, readMemory, QStringLiteral("failed"), 3},
   };
   for (const Case& c : cases) {
+    // Each case on a fresh opening: a reply nothing owed leaves its command
+    // unsure for the rest of one.
+    link.CloseControllerLink();
+    t.open = true;
+    ASSERT_TRUE(link.OpenWith(&t));
     rec.reset();
     t.sent.clear();
     t.replies.clear();

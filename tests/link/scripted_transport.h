@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class ScriptedTransport : public LinkTransport {
 public:
@@ -27,6 +28,8 @@ public:
   int taken = 0;  // replies the link took
   int drains = 0;
   std::deque<Reply> replies;
+  QList<QByteArray> stale;  // what drain finds
+  int timeoutMs = 0;  // how long a late reply is still expected
   std::function<void()> onWait;  // runs when a wait starts
 
   void answer(const QByteArray& bytes, int delayMs = -1) { replies.push_back({bytes, delayMs}); }
@@ -40,7 +43,10 @@ public:
       Q_EMIT readFailed();
     }
   }
-  void drain() override { ++drains; }
+  QList<QByteArray> drain() override {
+    ++drains;
+    return std::exchange(stale, {});
+  }
   bool send(const uint8_t* data, int count) override {
     if (!open || !sendOk) return false;
     sent.push_back(QByteArray(reinterpret_cast<const char*>(data), count));
@@ -57,6 +63,7 @@ public:
   }
   void replyTaken() override { ++taken; }
   void cancelRead() override { reading_ = false; }
+  int replyTimeoutMs() const override { return timeoutMs; }
 
 private:
   void next() {

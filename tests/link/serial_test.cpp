@@ -40,10 +40,10 @@ protected:
   // Reopened with `readIntervalMs` of silence ending a reply, and time enough
   // for a reply in two parts: a gap much shorter or much longer than the
   // silence is told apart however late the machine runs.
-  void reopen(int readIntervalMs) {
+  void reopen(int readIntervalMs, int totalMs = 5000) {
     link.CloseControllerLink();
     link.Settings().ComTimeouts.ReadInterval = readIntervalMs;
-    link.Settings().ComTimeouts.ReadTotalConstant = 5000;
+    link.Settings().ComTimeouts.ReadTotalConstant = totalMs;
     ASSERT_TRUE(link.OpenControllerLink()) << link.OpenError().toStdString();
   }
 
@@ -79,7 +79,9 @@ TEST_F(Serial, ReplyInTwoWritesWithAShortGapIsOneReply) {
 }
 
 TEST_F(Serial, AGapLongerThanTheSilenceEndsTheReplyEarly) {
-  reopen(20);
+  // The damaged reply leaves a reply owed for one read's time, which the
+  // next request listens out first: a short read keeps that short.
+  reopen(20, 300);
   sim.faults.splitAt = 10;
   sim.faults.splitGapMs = 400;
   EXPECT_FALSE(oneExchange());  // ten bytes are no whole frame

@@ -300,3 +300,90 @@ TEST_F(TransferTest, AnIdentityOfTypeZeroIsNoController) {
   EXPECT_TRUE(framesOf(0x94).isEmpty());  // an answered identity is not followed by a search
   EXPECT_EQ(app.model.Ident, before);
 }
+
+namespace {
+
+// The second segment's first try is answered 60 ms after its time-out and
+// its retry at once; every reply of this controller takes 100 ms, so the
+// late one comes while the link waits for the next segment.
+class LateSegmentTransfer : public TransferTest, public ::testing::WithParamInterface<bool> {
+protected:
+  static constexpr int TimeoutMs = 250;
+
+  LateSegmentTransfer() {
+    if (GetParam()) {
+      EXPECT_TRUE(ConnectLinkToSimPty(app.link, sim, TimeoutMs));
+    } else {
+      EXPECT_TRUE(ConnectLinkToSim(app.link, sim, TimeoutMs));
+    }
+    sim.replyDelayMs = 100;
+    sim.faults.command = 0x95;
+    sim.faults.skip = 1;
+    sim.faults.times = 1;
+    sim.faults.delayMs = TimeoutMs + 60;
+  }
+};
+
+}  // namespace
+
+TEST_P(LateSegmentTransfer, ConfigurationReadsWhole) {
+  auto* processor = static_cast<TProc*>(app.tree.Controller()->Node->firstChild()->data());
+  processor->Place = QStringLiteral("Котельная");
+  ASSERT_TRUE(BuildImage(app.model, app.configRoot, QStringLiteral("a.cfg")));
+  const QByteArray stored(reinterpret_cast<const char*>(app.model.image.data()), app.model.ConfigImageSize);
+  ASSERT_GT(stored.size(), 3 * 128);
+  sim.files[QStringLiteral("Vel3307.cfg")] = stored;
+  processor->Place = QStringLiteral("другое");
+  app.model.image.data()[0] = 0;
+
+  ASSERT_EQ(transfers.ReadConf(), Transfers::Result::Done) << boxes.errors().join('|').toStdString();
+  EXPECT_TRUE(boxes.errors().isEmpty()) << boxes.errors().join('|').toStdString();
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(app.model.image.data()), stored.size()), stored);
+  processor = static_cast<TProc*>(app.tree.Controller()->Node->firstChild()->data());
+  EXPECT_EQ(processor->Place, QStringLiteral("Котельная"));
+}
+
+TEST_P(LateSegmentTransfer, AutomationFileReadsWhole) {
+  QByteArray bytes(600, '\0');
+  for (int i = 0; i < bytes.size(); ++i) bytes[i] = char('A' + i / 128);  // a letter per segment
+  sim.files[QStringLiteral("Auto.shm")] = bytes;
+  const QString path = dir.filePath(QStringLiteral("auto.shm"));
+  ASSERT_EQ(transfers.ReadAuto(path), Transfers::Result::Done) << boxes.errors().join('|').toStdString();
+  EXPECT_TRUE(boxes.errors().isEmpty()) << boxes.errors().join('|').toStdString();
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLines, LateSegmentTransfer, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Serial" : "Udp"; });
+
+TEST_F(TransferTest, ACopyThatComesWithItsReplyIsDropped) {
+  const QString path = dir.filePath(QStringLiteral("auto.shm"));
+  sim.files[QStringLiteral("Auto.shm")] = fileBytes(600, 3);
+  sim.faults.command = 0x95;
+  sim.faults.skip = 1;
+  sim.faults.times = 1;
+  sim.faults.twice = true;
+  EXPECT_EQ(transfers.ReadAuto(path), Transfers::Result::Done) << boxes.errors().join('|').toStdString();
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), fileBytes(600, 3));
+}
+
+TEST_F(TransferTest, AReplyNothingAskedForFailsTheReadAndWritesNothing) {
+  // Just before the last segment's reply an answer of the same shape comes
+  // that no request is owed: which of the two is the last segment's cannot
+  // be told, so the read ends with a message and the local file stays.
+  const QString path = localFile(QStringLiteral("local.shm"), "keep me");
+  sim.files[QStringLiteral("Auto.shm")] = fileBytes(600, 3);
+  sim.fileServed = [&](const QString&) {
+    sim.inject(ControllerSim::Frame(QByteArray::fromHex("95000058") + QByteArray(88, 'Z')));
+  };
+  EXPECT_EQ(transfers.ReadAuto(path), Transfers::Result::Failed);
+  EXPECT_EQ(boxes.errors(), QStringList{QStringLiteral("Ошибка чтения файла. Контроллер прислал лишний ответ: "
+                                                       "нельзя поручиться, что сегменты файла не перепутаны.")});
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("keep me"));
+}

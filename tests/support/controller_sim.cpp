@@ -150,8 +150,14 @@ void ControllerSim::handle(const QByteArray& frame, const Sender& send, const Se
     ++badSums;
     return;
   }
-  const Faults f = faults.times == 0 ? Faults{} : faults;
-  if (faults.times > 0 && --faults.times == 0) faults = Faults{};
+  const bool counts = faults.command < 0 || faults.command == bytes[1];
+  Faults f;
+  if (counts && faults.skip > 0) {
+    --faults.skip;
+  } else if (counts) {
+    f = faults.times == 0 ? Faults{} : faults;
+    if (faults.times > 0 && --faults.times == 0) faults = Faults{};
+  }
   const QByteArray body = reply(frame, f);
   if (heldFor_ > 0 && --heldFor_ == 0) send(std::exchange(held_, QByteArray()));
   if (body.isEmpty() || f.silent) return;
@@ -175,8 +181,10 @@ void ControllerSim::deliver(QByteArray bytes, const Faults& f, const Sender& sen
     } else {
       out(bytes);
     }
+    if (f.twice) out(bytes);
   };
-  if (f.delayMs > 0) QTimer::singleShot(f.delayMs, Qt::PreciseTimer, this, go);
+  const int delay = f.delayMs > 0 ? f.delayMs : replyDelayMs;
+  if (delay > 0) QTimer::singleShot(delay, Qt::PreciseTimer, this, go);
   else go();
 }
 

@@ -40,9 +40,12 @@ public:
     int status = -1;             // status word forced into file replies (0x94, 0x95, 0x96)
     bool memoryRefused = false;  // read memory answers 0x04A0
     bool thirdAddress = false;   // UDP: the reply comes from another address
+    bool twice = false;          // the reply goes out twice, the copy right behind it
     int lateBy = 0;              // the reply waits for this many more requests and goes out
                                  // just before the answer to the last of them
     int times = -1;              // requests the faults apply to; -1: every one
+    int command = -1;            // only requests of this command count for the faults...
+    int skip = 0;                // ...and this many of them are answered well before the faults begin
   };
 
   struct ClockSet {
@@ -76,6 +79,8 @@ public:
   QMap<uint16_t, QByteArray> memory;  // area -> bytes from address 0
   QHash<uint16_t, uint32_t> values;
   Faults faults;
+  // A slow controller: every reply not delayed by the faults comes this late.
+  int replyDelayMs = 0;
   // Called when the first segment of a file being written arrives.
   std::function<void(const QString& name)> fileWriteBegun;
   // Called once a written file is complete and stored.

@@ -19,13 +19,17 @@ inline bool WriteWholeFile(ControllerLink& link, const QString& name, const QByt
     link.SegmentSize = uint8_t(std::min<qsizetype>(128, data.size() - off));
     if (!link.WriteFileSegment(std::span(bytes + off, link.SegmentSize), crc)) return false;
   }
-  return true;
+  return link.ConfirmFileWrite();
 }
 
-inline std::optional<QByteArray> ReadWholeFile(ControllerLink& link, const QString& name) {
+// *found tells whether the find succeeded (a failed find reports nothing
+// itself when the controller did not answer).
+inline std::optional<QByteArray> ReadWholeFile(ControllerLink& link, const QString& name, bool* found = nullptr) {
   link.LinkFileName = name;
   uint32_t size = 0;
-  if (!link.FindControllerFile(1, &size)) return std::nullopt;
+  const bool there = link.FindControllerFile(1, &size);
+  if (found) *found = there;
+  if (!there) return std::nullopt;
   QByteArray out(qsizetype(size), '\0');
   auto* bytes = reinterpret_cast<uint8_t*>(out.data());
   link.TransferSize = size;
@@ -34,5 +38,6 @@ inline std::optional<QByteArray> ReadWholeFile(ControllerLink& link, const QStri
     link.SegmentSize = 128;
     if (!link.ReadFileSegment(std::span(bytes + off, size - off))) return std::nullopt;
   }
+  if (!link.ConfirmFileRead()) return std::nullopt;
   return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Puts the simulated controller on loopback (any free port) and points a
-// link at it over UDP, the way most link tests need it.
+// link at it over UDP, the way most link tests need it; or on a
+// pseudo-terminal behind COM1.
 
 #include "link/controller_link.h"
 #include "support/controller_sim.h"
@@ -17,5 +18,19 @@ inline bool ConnectLinkToSim(ControllerLink& link, ControllerSim& sim, int reply
   s.RemotePort = sim.udpPort();
   s.UdpReplyTimeout = replyTimeoutMs;
   link.SetAddressSource([] { return QList<IPv4>{{127, 0, 0, 1}}; });
+  return true;
+}
+
+// A reply ends silenceMs after its last byte; a read gives up after totalMs.
+inline bool ConnectLinkToSimPty(ControllerLink& link, ControllerSim& sim, int totalMs, int silenceMs = 5) {
+  const QString pty = sim.openPty();
+  if (pty.isEmpty()) return false;
+  LinkSettings& s = link.Settings();
+  s.LinkMode = 0;
+  s.ComNumber = 1;
+  s.ComDevices.insert(1, pty);
+  s.ComTimeouts.ReadInterval = silenceMs;
+  s.ComTimeouts.ReadTotalMultiplier = 0;
+  s.ComTimeouts.ReadTotalConstant = totalMs;
   return true;
 }

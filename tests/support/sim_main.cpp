@@ -6,11 +6,14 @@
 // The start of a write ("writing <name>"), every file written whole ("stored
 // <name> (<n> bytes)") and every file read to its end ("served <name> (<n>
 // bytes)") are told on stdout. --delay makes a slow controller: every reply
-// goes out that many milliseconds late.
+// goes out that many milliseconds late. --late answers the nth request of one
+// command (hexadecimal, e.g. 95) that many milliseconds late, once: with more
+// than the link's time-out, that try's reply comes after its retry's.
 //
 //   velto_sim --listen 127.0.0.2:208 --type 18 --firmware 2.5
 //             [--letter c] [--no-identity] [--user login=password]...
 //             [--files DIR] [--store DIR] [--quit-after SECONDS] [--delay MS]
+//             [--late COMMAND:N:MS]
 //
 // Ends on SIGTERM or SIGINT, or after --quit-after seconds. Exit codes: 0 done,
 // 1 the store could not be written, 2 bad arguments, 77 the address could not
@@ -112,7 +115,10 @@ int main(int argc, char** argv) {
                                      QStringLiteral("seconds"));
   const QCommandLineOption delay(QStringLiteral("delay"), QStringLiteral("every reply goes out this late"),
                                  QStringLiteral("milliseconds"));
-  cli.addOptions({listen, type, firmware, letter, noIdentity, user, files, store, quitAfter, delay});
+  const QCommandLineOption late(QStringLiteral("late"),
+                                QStringLiteral("the nth request of the command (hex) is answered MS late, once"),
+                                QStringLiteral("command:n:ms"));
+  cli.addOptions({listen, type, firmware, letter, noIdentity, user, files, store, quitAfter, delay, late});
   cli.process(app);
 
   QHostAddress address;
@@ -174,6 +180,21 @@ int main(int argc, char** argv) {
       say(QStringLiteral("bad --delay"));
       return ExitUsage;
     }
+    sim.replyDelayMs = ms;
+  }
+  if (cli.isSet(late)) {
+    const QStringList parts = cli.value(late).split(QLatin1Char(':'));
+    bool okCommand = false, okN = false, okMs = false;
+    const uint command = parts.value(0).toUInt(&okCommand, 16);
+    const int n = parts.value(1).toInt(&okN);
+    const int ms = parts.value(2).toInt(&okMs);
+    if (parts.size() != 3 || !okCommand || command > 255 || !okN || n < 1 || !okMs || ms <= 0) {
+      say(QStringLiteral("bad --late \"%1\": expected command:n:ms").arg(cli.value(late)));
+      return ExitUsage;
+    }
+    sim.faults.command = int(command);
+    sim.faults.skip = n - 1;
+    sim.faults.times = 1;
     sim.faults.delayMs = ms;
   }
   const QString storeFolder = cli.value(store);
