@@ -6,15 +6,16 @@
 #include "model/config.h"
 #include "model/context.h"
 #include "model/params.h"
+#include "model/strutil.h"
 #include "model/tree.h"
 #include "platform/codec.h"
 #include "platform/inifile.h"
 #include "platform/le_bytes.h"
 #include "shell/treeframe.h"
 
-#include <QSet>
 #include <algorithm>
 #include <type_traits>
+#include <unordered_set>
 
 namespace {
 
@@ -135,15 +136,15 @@ TemplateHolder* templateHolder(TFrame1& frame, bool create) {
 void MakeNamesUnique(QStringList& names, int room) {
   // Room for the longest suffix a list of 8192 names can need, so the search ends.
   room = std::max(room, MinUniqueRoom);
-  QSet<QString> used;
-  used.reserve(names.size());
+  std::unordered_set<QString, NameHash> used;
+  used.reserve(size_t(names.size()));
   for (qsizetype j = 0; j < names.size(); ++j) {
     QString& name = names[j];
     name.replace(QLatin1Char('.'), QLatin1Char(' '));
-    if (used.contains(name.left(room))) {
+    if (used.count(name.left(room))) {
       const QString suffix = QStringLiteral("_повтор") + QString::number(j);
       QString candidate = fitted(name, suffix, room);
-      for (int m = 2; used.contains(candidate.left(room)); ++m)
+      for (int m = 2; used.count(candidate.left(room)); ++m)
         candidate = fitted(name, suffix + QLatin1Char('_') + QString::number(m), room);
       name = candidate;
     }
