@@ -417,6 +417,8 @@ void TPollingPort::LoadConfig() {
   ChildGroups groups(c);
   int tag = groups.Next();
   if (LinkStatusList && tag == LinkStatusList->KindInfo().GroupTag) {
+    // Entries beyond the devices are the port's to report, with the devices.
+    LinkStatusList->OwnerReportsCut = true;
     LinkStatusList->LoadConfig();
     tag = groups.Next();
   }
@@ -449,7 +451,16 @@ void TPollingPort::LoadConfig() {
     c.ReportSkipped(
         QStringLiteral("%1: устройства из файла не загружены (%2).").arg(Node ? Node->text() : Name).arg(passedOver));
   UpdateLinkNames();
+  // Entries the stored list lacks are named as a new device's entry would be.
+  if (LinkStatusList)
+    for (int k = std::max(LinkStatusList->StoredCount, 0); k < LinkStatusList->Count; ++k)
+      if (TParam* p = LinkStatusList->Row(k)) p->Name = p->DefName;
+  const int storedLinks = LinkStatusList ? LinkStatusList->StoredCount : -1;
+  const QString links = LinkStatusList ? ItemPath(LinkStatusList) : QString();
   // Fewer devices than the record counted: the list follows the devices.
   if (recount()) Rebuild();
+  // Stored entries beyond the devices are lost; with devices passed over that is said already.
+  const int keptLinks = LinkStatusList ? LinkStatusList->Count : 0;
+  if (passedOver == 0 && storedLinks > keptLinks) c.ReportSkipped(TParams::CutText(links, storedLinks, keptLinks));
   if (Node) Node->setExpanded(true);
 }

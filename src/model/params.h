@@ -53,6 +53,10 @@ public:
   TItem* Owner = nullptr;              // gives the address column (GetParamAddress)
   IEditorFrame* ListFrame = nullptr;   // own frame of a storage collection; nullptr: CurrentFrame
   bool NeedsBinding = false;           // loaded, not yet bound to the storage
+  int StoredCount = -1;                // rows the last load read from the list's group (-1: none)
+  // The owner says itself what it cuts of a stored list longer than the rows
+  // it gave the list (a port's link-status list, whose entries follow its devices).
+  bool OwnerReportsCut = false;
   uint16_t BaseAddress = 0;
   // Rows the owner allows (at most MaxCount); the storage's add operations refuse more.
   int MaxRows = MaxCount;
@@ -101,6 +105,10 @@ public:
   // Binds a loaded reference list (and a ТУ list's links) to the storage.
   void BindToStorage();
   void MarkAll();
+  // Reports (and marks the load incomplete) that a list stored with `stored`
+  // rows was loaded with its first `kept`.
+  void ReportCut(int stored, int kept);
+  static QString CutText(const QString& path, int stored, int kept);
 
   static QString Reprefix(const QString& name, int l, const QString& prefix);
   static void BuildGroup(TParam& p);
@@ -117,6 +125,8 @@ private:
   void saveBody();
   void saveOldBody();
   void saveTi();
+  // The body's fields hold one entry per row of n, and those every writer writes are there.
+  bool bodyFits(int n);
   void loadBody(int n, int rows);
   void loadOldBody(int n, int rows);
   void loadTiRows(int n, bool groupsStored, const std::vector<float>& upper, const std::vector<float>& lower,

@@ -193,6 +193,7 @@ void TParams::saveOldBody() {
 
 void TParams::LoadConfig() {
   if (ListMode == lmStorage) return;
+  StoredCount = -1;
   TConfig& cfg = ctx().config;
   const ParamKindInfo& k = KindInfo();
   if (cfg.NextGroup() != k.GroupTag) return;
@@ -202,12 +203,15 @@ void TParams::LoadConfig() {
   cfg.Find<uint16_t>(k.CountTag, stored);
   int n = stored;
   if (n > MaxCount) {
-    ctx().boxes.ShowError(
-        QStringLiteral("Список %1: записано %2 сигналов, прочитаны первые %3")
-            .arg(Name, QString::number(n), QString::number(MaxCount)));
+    ReportCut(n, MaxCount);
     n = MaxCount;
+  } else if (!bodyFits(n) && !cfg.Damaged()) {  // damage is reported once, at the end
+    cfg.ReportSkipped(QStringLiteral("Список %1: записи сигналов не совпадают с их числом (%2), прочитано не всё.")
+                          .arg(ItemPath(this))
+                          .arg(n));
   }
   Count = n;
+  StoredCount = n;
   // Rows the list may use afterwards: the staging arrays are reset that far.
   const int rows = std::max(n, remembered);
   ReserveRows(rows);
@@ -215,8 +219,58 @@ void TParams::LoadConfig() {
     loadOldBody(n, rows);
   else
     loadBody(n, rows);
-  // An owner that sized its list beforehand keeps its size.
-  if (remembered != 0) Count = remembered;
+  // An owner that sized its list beforehand keeps its size: rows it has no
+  // room for are lost to the next save.
+  if (remembered != 0) {
+    if (n > remembered && !OwnerReportsCut) ReportCut(n, remembered);
+    Count = remembered;
+  }
+}
+
+QString TParams::CutText(const QString& path, int stored, int kept) {
+  return QStringLiteral("Список %1: записано %2 сигналов, загружены первые %3.").arg(path).arg(stored).arg(kept);
+}
+
+void TParams::ReportCut(int stored, int kept) { ctx().config.ReportSkipped(CutText(ItemPath(this), stored, kept)); }
+
+namespace {
+
+struct BodyField {
+  uint16_t tag;
+  uint32_t entry;  // bytes per row
+  bool required;   // every writer writes it
+};
+
+}  // namespace
+
+bool TParams::bodyFits(int n) {
+  TConfig& cfg = ctx().config;
+  const bool old = UsesOldListLayout(ctx().Ident);
+  // The fields a body of this list holds, each with one entry per row. Only
+  // the names (or positions) are always written; the others may be left out,
+  // and some the other layout's lists lack.
+  std::vector<BodyField> fields;
+  if (ListMode == lmReference) {
+    fields.push_back({tagPositions, 2, true});
+    if (old && ListKind == pkTI) fields.push_back({tagFlags, 1, false});
+  } else {
+    fields.push_back({tagNames, TItem::MaxName + 1, true});
+    if (ListKind == pkTS) fields.push_back({tagFlags, 1, false});
+    if (ListKind == pkTI) {
+      for (uint16_t t : {tagGain, tagOffset, tagUpper, tagLower}) fields.push_back({t, 4, false});
+      fields.push_back({tagRelative, 1, false});
+      if (!old) fields.push_back({tagGroup, 1, false});
+    }
+    if (ListKind == pkTU && !old) {
+      fields.push_back({tagLinkOn, 2, false});
+      fields.push_back({tagLinkOff, 2, false});
+    }
+  }
+  for (const BodyField& f : fields) {
+    const int size = cfg.FieldSize(f.tag);
+    if (size < 0 ? f.required && n > 0 : uint64_t(size) != uint64_t(n) * f.entry) return false;
+  }
+  return true;
 }
 
 namespace {

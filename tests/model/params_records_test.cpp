@@ -333,17 +333,24 @@ TEST_F(ListRecords, LoadTable) {
     int count;            // rows afterwards
     const char* row0;     // name of row 0 afterwards
     const char* lastRow;  // name of the last row afterwards
-    int errors;
+    const char* error;    // the message, if any
   };
   const Case cases[] = {
-      {"owner's 12 rows win over 8 stored", eight, 12, 12, "A0", "9_Порт.Пр12", 0},
-      {"owner's 2 rows win over 8 stored", eight, 2, 2, "A0", "A1", 0},
+      {"owner's 12 rows win over 8 stored", eight, 12, 12, "A0", "9_Порт.Пр12", nullptr},
+      {"owner's 2 rows win over 8 stored, and the rows lost are said", eight, 2, 2, "A0", "A1",
+       "Список ТС: записано 8 сигналов, загружены первые 2."},
       {"another kind's group is not read", group(212, {field(48, {1}), field(15, u16le(1))}), 3, 3, "9_Порт.Пр1",
-       "9_Порт.Пр3", 0},
+       "9_Порт.Пр3", nullptr},
       {"newer version", group(211, {field(48, {2}), field(13, u16le(1)), field(41, names65({"B"}))}), 2, 2,
-       "9_Порт.Пр1", "9_Порт.Пр2", 1},
+       "9_Порт.Пр1", "9_Порт.Пр2", "Новая версия ТС"},
       {"no version field counts as known", group(211, {field(13, u16le(1)), field(41, names65({"B"}))}), 1, 1, "B",
-       "B", 0},
+       "B", nullptr},
+      {"names for fewer rows than the count are said", group(211, {field(48, {1}), field(13, u16le(3)),
+                                                                   field(41, names65({"C0", "C1"})), field(78, Bytes(3, 0))}),
+       3, 3, "C0", "", "Список ТС: записи сигналов не совпадают с их числом (3), прочитано не всё."},
+      {"flags for more rows than the count are said", group(211, {field(48, {1}), field(13, u16le(1)),
+                                                                  field(41, names65({"D0"})), field(78, Bytes(2, 0))}),
+       1, 1, "D0", "D0", "Список ТС: записи сигналов не совпадают с их числом (1), прочитано не всё."},
   };
   for (const Case& c : cases) {
     driver.reset();
@@ -352,10 +359,7 @@ TEST_F(ListRecords, LoadTable) {
     EXPECT_EQ(l->Count, c.count) << c.what;
     EXPECT_EQ(l->Items[0]->Name, QString::fromUtf8(c.row0)) << c.what;
     EXPECT_EQ(l->Items[size_t(l->Count - 1)]->Name, QString::fromUtf8(c.lastRow)) << c.what;
-    EXPECT_EQ(driver.errors().size(), c.errors) << c.what;
-    if (c.errors) {
-      EXPECT_EQ(driver.errors()[0], QStringLiteral("Новая версия ТС"));
-    }
+    EXPECT_EQ(driver.errors(), c.error ? QStringList{QString::fromUtf8(c.error)} : QStringList()) << c.what;
   }
 }
 
