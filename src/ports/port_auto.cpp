@@ -1,5 +1,6 @@
 #include "ports/port_auto.h"
 
+#include "model/child_groups.h"
 #include "model/context.h"
 #include "model/params.h"
 #include "model/storage.h"
@@ -168,21 +169,28 @@ void TPortAuto::LoadConfig() {
   if (!c.CheckVersion(Name)) return;
   c.Find<uint8_t>(tagNumber, Number);
   c.Find<uint8_t>(tagEnabled, AutoEnabled);
-  auto count = [&](uint16_t tag, const QString& kind) {
-    int32_t n = 0;
-    c.Find<int32_t>(tag, n);
-    if (n >= 0 && n <= MaxOutputs) return int(n);
-    ctx().boxes.ShowError(QStringLiteral("Порт %1: записано %2 выходных %3, допустимо от 0 до %4")
-                              .arg(Name)
-                              .arg(n)
-                              .arg(kind)
-                              .arg(MaxOutputs));
-    return std::clamp<int>(n, 0, MaxOutputs);
-  };
-  const int n = count(tagTSCount, ParamKindName(pkTS));
-  const int m = count(tagTUCount, ParamKindName(pkTU));
-  for (int i = 0; i < n; ++i) OutTSNames << QString();
-  for (int i = 0; i < m; ++i) OutTUNames << QString();
+  // The names live only in the lists: the outputs are the rows the list
+  // groups hold, whatever the port's counts (13, 15) say.
+  int rows[2] = {0, 0};
+  {
+    const uint16_t tags[2] = {ParamKindOf(pkTS)->GroupTag, ParamKindOf(pkTU)->GroupTag};
+    const uint16_t counts[2] = {ParamKindOf(pkTS)->CountTag, ParamKindOf(pkTU)->CountTag};
+    bool seen[2] = {false, false};
+    const int pos = c.Pos;
+    ChildGroups groups(c);
+    for (int tag = groups.Next(); tag >= 0; tag = groups.Next())
+      for (int k = 0; k < 2; ++k)
+        if (tag == tags[k] && !seen[k]) {
+          seen[k] = true;
+          groups.Enter();
+          uint16_t n = 0;
+          c.Find<uint16_t>(counts[k], n);
+          rows[k] = std::min<int>(n, MaxOutputs);
+        }
+    c.Pos = pos;
+  }
+  for (int i = 0; i < rows[0]; ++i) OutTSNames << QString();
+  for (int i = 0; i < rows[1]; ++i) OutTUNames << QString();
   Rebuild();
   UpdateCaption();
   if (ListTS && c.PeekGroup() == ListTS->KindInfo().GroupTag) ListTS->LoadConfig();
