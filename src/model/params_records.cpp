@@ -336,6 +336,8 @@ void TParams::loadBody(int n, int rows) {
 void TParams::loadTiRows(int n, bool groupsStored, const std::vector<float>& upper, const std::vector<float>& lower,
                          const std::vector<uint8_t>& relative, const std::vector<uint8_t>& groups) {
   TiGroupTable* table = ctx().TiGroups;
+  int homeless = 0;  // rows whose thresholds found no room in the table
+  int unknown = 0;   // rows whose group index is beyond the table
   for (int i = 0; i < n; ++i) {
     TParam* p = Items[size_t(i)];
     if (!p) continue;
@@ -353,11 +355,27 @@ void TParams::loadTiRows(int n, bool groupsStored, const std::vector<float>& upp
         added.UpperThreshold = up;
         added.LowerThreshold = low;
         added.Name = QStringLiteral("Group%1").arg(table->Count());
-        if (table->Append(added)) g = table->Count();
+        if (table->Append(added))
+          g = table->Count();
+        else
+          ++homeless;
       }
     }
-    if (g > 0 && g <= table->Count()) p->TIGroupName = table->At(g - 1).Name;
+    if (g > 0 && g <= table->Count())
+      p->TIGroupName = table->At(g - 1).Name;
+    else if (g > 0)
+      ++unknown;
   }
+  if (unknown > 0)
+    ctx().config.ReportSkipped(QStringLiteral("Список %1: %2 сигналов ссылаются на группы ТИ, которых нет в таблице групп.")
+                                   .arg(ItemPath(this))
+                                   .arg(unknown));
+  if (homeless > 0)
+    ctx().config.ReportSkipped(
+        QStringLiteral("Список %1: пороги %2 сигналов не сохранены: в таблице групп ТИ нет места (не более %3).")
+            .arg(ItemPath(this))
+            .arg(homeless)
+            .arg(TiGroupTable::MaxGroups));
 }
 
 void TParams::loadOldBody(int n, int rows) {

@@ -396,6 +396,9 @@ TEST_F(ListRecords, ListsWithoutGroupIndexesGetGroupsByThresholds) {
   load(*again, img);
   EXPECT_EQ(table.Count(), TiGroupTable::MaxGroups);
   EXPECT_TRUE(again->Items[0]->TIGroupName.isEmpty());
+  // The thresholds are lost to the next save: the load says so.
+  EXPECT_EQ(driver.errors(), QStringList{QStringLiteral(
+                                 "Список ТИ: пороги 3 сигналов не сохранены: в таблице групп ТИ нет места (не более 100).")});
 }
 
 TEST_F(ListRecords, GroupIndexesBeyondTheTableAreNotUsed) {
@@ -407,6 +410,9 @@ TEST_F(ListRecords, GroupIndexesBeyondTheTableAreNotUsed) {
   EXPECT_EQ(ti->Items[0]->TIGroupName, QStringLiteral("Один"));
   EXPECT_TRUE(ti->Items[1]->TIGroupName.isEmpty());
   EXPECT_TRUE(ti->Items[2]->TIGroupName.isEmpty());
+  // The next save writes them without a group: the load says so.
+  EXPECT_EQ(driver.errors(),
+            QStringList{QStringLiteral("Список ТИ: 2 сигналов ссылаются на группы ТИ, которых нет в таблице групп.")});
 }
 
 TEST_F(ListRecords, StorageCollectionsAreNeverSaved) {
