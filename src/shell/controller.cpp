@@ -229,6 +229,18 @@ void TController::ApplyModel() {
 void TController::SaveConfig() {
   ModelContext& c = ctx();
   ApplyModel();
+  // A signal past a collection's limit has no number: a reference to it
+  // would be written as none. Like an image too large, that is no save.
+  if (c.Storage)
+    for (int kind = pkTS; kind <= pkMTS; ++kind)
+      if (const int surplus = c.Storage->Surplus(kind); surplus > 0) {
+        c.boxes.ShowError(QStringLiteral("Сигналов %1 больше %2 (лишних %3): их номера и ссылки на них не записать.")
+                              .arg(ParamKindName(kind))
+                              .arg(TParams::MaxCount)
+                              .arg(surplus));
+        c.SaveAborted = true;
+      }
+  if (c.SaveAborted) return;
   TreeNode* root = Node;
   for (int i = 0; i < root->count(); ++i)
     if (TItem* b = root->child(i)->data()) b->SaveConfig();

@@ -349,3 +349,26 @@ TEST_F(PairPorts, OncePerConfigurationPortsGiveTheirMenuEntryBackWhenDeleted) {
   frame.DeleteCurrent();
   EXPECT_FALSE(menuEnabled(132));
 }
+
+// Signals past the storage's limit have no number, so a reference to one
+// would be written as none and lost on reopening: such a configuration is
+// not saved, and the user is told why (the image-size limit does the same).
+TEST_F(PairPorts, NoSaveWhileACollectionHoldsMoreSignalsThanItsLimit) {
+  TPortTS2* p = add<TPortTS2>(132);
+  setCount(*p, TPortPairs::MaxPairs);
+  // The board's and the access port's ТС come first: the port's last ones are past the limit.
+  const int surplus = ctx.Storage->Surplus(pkTS);
+  ASSERT_EQ(surplus, 15);
+  boxes.reset();
+  EXPECT_FALSE(BuildImage(ctx, configRoot, QStringLiteral("test.cfg")));
+  EXPECT_TRUE(ctx.SaveAborted);
+  EXPECT_EQ(ctx.ConfigImageSize, 0);
+  EXPECT_TRUE(boxes.errors().contains(
+      QStringLiteral("Сигналов ТС больше 8192 (лишних 15): их номера и ссылки на них не записать.")))
+      << boxes.errors().join('|').toStdString();
+
+  // Back within the limit, the save goes through.
+  setCount(*p, TPortPairs::MaxPairs - surplus);
+  EXPECT_TRUE(BuildImage(ctx, configRoot, QStringLiteral("test.cfg")));
+  EXPECT_GT(ctx.ConfigImageSize, 0);
+}
