@@ -40,6 +40,13 @@ enum ListModeCode : uint8_t { lmOwn = 0, lmReference = 1, lmStorage = 2, lmPortR
 // list layout. The type is taken from the controller identity.
 bool UsesOldListLayout(const ControllerIdent& ident);
 
+// When the layout changes under a loaded tree: every own ТИ signal's upper
+// and lower threshold and sporadic percent go from its group (the current
+// layout) into its own values (the older), or back into the group whose
+// values they are, a new "Group<n>" when none is. So each row keeps what the
+// list's record held for it before the change.
+void CarryTiSettings(ModelContext& ctx, bool toOldLayout);
+
 class TParams : public TItem {
 public:
   static constexpr int MaxCount = 8192;

@@ -4,6 +4,7 @@
 #include "model/params.h"
 #include "model/storage.h"
 #include "model/tigroups.h"
+#include "model/tree.h"
 #include "platform/codec.h"
 
 #include <algorithm>
@@ -420,4 +421,59 @@ void TParams::loadOldBody(int n, int rows) {
       p->SporadicPercent = sporadic[i];
     }
   }
+}
+
+// --- a change of layout ------------------------------------------------------------
+
+void CarryTiSettings(ModelContext& ctx, bool toOldLayout) {
+  TiGroupTable* table = ctx.TiGroups;
+  if (!table || !ctx.tree.root()) return;
+  int homeless = 0;
+  for (TreeNode* n = ctx.tree.root(); n; n = n->getNext()) {
+    auto* list = dynamic_cast<TParams*>(n->data());
+    if (!list || list->ListKind != pkTI || list->ListMode != lmOwn) continue;
+    for (int i = 0; i < list->Count; ++i) {
+      TParam* p = list->Row(i);
+      if (!p) continue;
+      if (toOldLayout) {
+        // What the current layout wrote for the row: its group's values.
+        const int g = table->IndexOf(p->TIGroupName);
+        const TiGroup none;
+        const TiGroup& e = g > 0 ? table->At(g - 1) : none;
+        p->AlarmHigh = e.UpperThreshold;
+        p->AlarmLow = e.LowerThreshold;
+        p->SporadicPercent = apertureByte(e.RelAperture);
+        continue;
+      }
+      const float up = p->AlarmHigh, low = p->AlarmLow, rel = float(p->SporadicPercent);
+      // Its group holds these values still, as a record holds them (the
+      // percent in whole numbers): the row keeps it.
+      const int own = table->IndexOf(p->TIGroupName);
+      if (own > 0 && table->At(own - 1).UpperThreshold == up && table->At(own - 1).LowerThreshold == low &&
+          apertureByte(table->At(own - 1).RelAperture) == p->SporadicPercent)
+        continue;
+      if (up == 0 && low == 0 && rel == 0) {
+        p->TIGroupName.clear();
+        continue;
+      }
+      // As a list written before groups existed is read.
+      int g = table->IndexOfThresholds(up, low, rel);
+      if (g == 0) {
+        TiGroup added;
+        added.RelAperture = rel;
+        added.UpperThreshold = up;
+        added.LowerThreshold = low;
+        added.Name = QStringLiteral("Group%1").arg(table->Count());
+        if (table->Append(added)) g = table->Count();
+      }
+      if (g > 0)
+        p->TIGroupName = table->At(g - 1).Name;
+      else
+        ++homeless;
+    }
+  }
+  if (homeless > 0)
+    ctx.boxes.ShowError(QStringLiteral("Пороги %1 сигналов ТИ не перенесены в группы: в таблице групп ТИ нет места (не более %2).")
+                            .arg(homeless)
+                            .arg(TiGroupTable::MaxGroups));
 }

@@ -415,6 +415,31 @@ TEST_F(ListRecords, GroupIndexesBeyondTheTableAreNotUsed) {
             QStringList{QStringLiteral("Список ТИ: 2 сигналов ссылаются на группы ТИ, которых нет в таблице групп.")});
 }
 
+// A change of firmware across the older layout moves the thresholds and the
+// sporadic percent between a signal's group and its own values, as each
+// layout's record holds them; back again, a signal keeps the group it had.
+TEST_F(ListRecords, AChangeOfLayoutCarriesTheTiSettings) {
+  table.Append({0.5f, 2.4f, 100, -10, QStringLiteral("Токи")});
+  TParams* ti = own(pkTI, 3);
+  ti->Items[0]->TIGroupName = QStringLiteral("Токи");
+  ti->Items[1]->TIGroupName = QStringLiteral("нет такой");
+  CarryTiSettings(ctx, true);
+  EXPECT_EQ(ti->Items[0]->AlarmHigh, 100.0f);
+  EXPECT_EQ(ti->Items[0]->AlarmLow, -10.0f);
+  EXPECT_EQ(ti->Items[0]->SporadicPercent, 2);
+  EXPECT_EQ(ti->Items[1]->AlarmHigh, 0.0f);
+
+  // The older frame edits the values of row 2; row 0 is left alone.
+  ti->Items[2]->AlarmHigh = 7;
+  CarryTiSettings(ctx, false);
+  EXPECT_EQ(ti->Items[0]->TIGroupName, QStringLiteral("Токи"));
+  EXPECT_TRUE(ti->Items[1]->TIGroupName.isEmpty());
+  EXPECT_EQ(ti->Items[2]->TIGroupName, QStringLiteral("Group1"));
+  ASSERT_EQ(table.Count(), 2);
+  EXPECT_EQ(table.At(1).UpperThreshold, 7.0f);
+  EXPECT_TRUE(driver.errors().isEmpty());
+}
+
 TEST_F(ListRecords, StorageCollectionsAreNeverSaved) {
   ctx.config.StartWrite(Start, ImageBuffer::Capacity);
   st.Collection(pkTS)->SaveConfig();
