@@ -402,6 +402,18 @@ void TPollingPort::LoadConfig() {
   LoadOwnFields(c);
   uint8_t count = 0;
   c.Find<uint8_t>(tagDeviceCount, count);
+  // A count above the groups present counts those, so that the link-status
+  // list made before the devices has no entries for devices that do not come.
+  {
+    const int pos = c.Pos;
+    ChildGroups probe(c);
+    int tag = probe.Next();
+    if (count > 0 && tag == ParamKindOf(pkTS)->GroupTag) tag = probe.Next();
+    int present = 0;
+    for (; tag >= 0 && present < count; tag = probe.Next()) ++present;
+    count = uint8_t(present);
+    c.Pos = pos;
+  }
   DeviceCount = count;
   uint8_t board = 0;
   if (InterfaceMask != 0 && c.Find<uint8_t>(tagBoard, board)) {
