@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -89,14 +90,16 @@ class LoadCounts : public ::testing::Test {
 protected:
   LoadCounts() {
     InitApp(app);
-    TController* c = app.tree.Controller();
-    c->SetControllerType(18);
-    c->LoadModelIdentity();
-    c->ApplyModel();
     DeviceServices::Of(app.tree).PickAddresses = [](DeviceAddressChoice& choice) {
       choice.Click(7);
       return true;
     };
+  }
+  void setType(uint8_t type) {
+    TController* c = app.tree.Controller();
+    c->SetControllerType(type);
+    c->LoadModelIdentity();
+    c->ApplyModel();
   }
 
   TFrame1& tree() { return app.tree; }
@@ -113,17 +116,10 @@ protected:
     return p;
   }
 
-  // Every counted structure, each with something in it.
-  void fill() {
-    auto& processor = *static_cast<TProc*>(proc()->data());
-    for (const char* g : {"Токи", "Напряжения", "Мощности"}) processor.TiGroups.Append({1, 2, 100, -10, QString::fromUtf8(g)});
-    auto* ip = dynamic_cast<TPortIP*>(proc()->child(0)->data());
-    ip->AddDevice(0);
-    ip->AddDevice(0);
-    auto* alarm = dynamic_cast<TPortAlarm*>(proc()->child(1)->data());
-    alarm->KeyCount = 3;
-    alarm->Keys = {11, 22, 33};
-
+  // Every counted structure of the current firmware of type 18, each with something in it.
+  void fill18() {
+    setType(18);
+    fillProcessorAndUpstream();
     auto* ts2 = addPort<TPortPairs>(132, 2);
     ts2->PairCount = 3;
     ts2->Rebuild();
@@ -131,28 +127,9 @@ protected:
     tu2->PairCount = 2;
     tu2->Rebuild();
     addPort<TPortAuto>(117, 4)->ImportOutputs({{"A", "B"}, {"C"}, true, true});
-
-    auto* kp = addPort<TPollingPort>(112, 5);
-    for (int i = 0; i < 2; ++i) {
-      kp->AddDevice(0);
-      auto* s = dynamic_cast<TKP*>(kp->Device(i + 1));
-      s->Number = uint8_t(i + 1);
-      s->SignalCounts = {2, 1, 2, 1, 1, 1};
-      s->Rebuild();
-    }
-    auto* p103 = addPort<TPollingPort>(115, 6);
-    p103->AddDevice(0);
-    auto* d103 = dynamic_cast<TRTU103*>(p103->Device(1));
-    d103->Tables.TS = {{1, 1}, {1, 2}};
-    d103->Tables.TI = {{4, 1, 1}};
-    d103->Tables.TU = {{20, 1}};
-    d103->Rebuild();
-    auto* orba = addPort<TPollingPort>(125, 7);
-    orba->AddDevice(TTAV24::GroupTag);
-    orba->AddDevice(TLUR12::GroupTag);
-    auto* lur = dynamic_cast<TSwitchingModule*>(orba->Device(2));
-    lur->ModuleMode = TSwitchingModule::OutputMode;
-    lur->Rebuild();
+    fillStations(addPort<TPollingPort>(112, 5));
+    fillIec103(addPort<TPollingPort>(115, 6));
+    fillModules(addPort<TPollingPort>(125, 7));
     auto* tcp = addPort<TPollingPort>(129, 8);
     tcp->AddDevice(0);
     auto* rtu = dynamic_cast<TRTU*>(tcp->Device(1));
@@ -166,6 +143,56 @@ protected:
     rtu->Rebuild();
     tree().RebuildStorage();
   }
+  // Type 21 runs firmware 1.x: its lists are read and written in the older layout.
+  void fill21() {
+    setType(21);
+    fillProcessorAndUpstream();
+    fillStations(addPort<TPollingPort>(112, 2));
+    fillIec103(addPort<TPollingPort>(115, 3));
+    fillModules(addPort<TPollingPort>(125, 4));
+    tree().RebuildStorage();
+  }
+  void fillProcessorAndUpstream() {
+    auto& processor = *static_cast<TProc*>(proc()->data());
+    for (const char* g : {"Токи", "Напряжения", "Мощности"}) processor.TiGroups.Append({1, 2, 100, -10, QString::fromUtf8(g)});
+    auto* ip = dynamic_cast<TPortIP*>(proc()->child(0)->data());
+    ip->AddDevice(0);
+    ip->AddDevice(0);
+    auto* alarm = dynamic_cast<TPortAlarm*>(proc()->child(1)->data());
+    alarm->KeyCount = 3;
+    alarm->Keys = {11, 22, 33};
+  }
+  void fillStations(TPollingPort* kp) {
+    for (int i = 0; i < 2; ++i) {
+      kp->AddDevice(0);
+      auto* s = dynamic_cast<TKP*>(kp->Device(i + 1));
+      s->Number = uint8_t(i + 1);
+      s->SignalCounts = {2, 1, 2, 1, 1, 1};
+      s->Rebuild();
+      // Per-row ТИ settings, which the older layout stores.
+      s->ListTI->Row(0)->Gain = 2;
+      s->ListTI->Row(1)->AlarmHigh = 50;
+      s->ListTI->Row(1)->SporadicPercent = 5;
+    }
+  }
+  void fillIec103(TPollingPort* p103) {
+    p103->AddDevice(0);
+    auto* d103 = dynamic_cast<TRTU103*>(p103->Device(1));
+    d103->Tables.TS = {{1, 1}, {1, 2}};
+    d103->Tables.TI = {{4, 1, 1}};
+    d103->Tables.TU = {{20, 1}};
+    d103->Rebuild();
+  }
+  void fillModules(TPollingPort* orba) {
+    orba->AddDevice(TTAV24::GroupTag);
+    orba->AddDevice(TLUR12::GroupTag);
+    auto* lur = dynamic_cast<TSwitchingModule*>(orba->Device(2));
+    lur->ModuleMode = TSwitchingModule::OutputMode;
+    lur->Rebuild();
+  }
+  // Changes every count of kCounts the saved configuration holds; returns the
+  // cases tried. `groups` are the group tags it must hold.
+  int sweep(const std::vector<uint16_t>& groups);
 
   bool build() { return BuildImage(ctx(), app.configRoot, QStringLiteral("case.cfg")); }
   Bytes image() const { return Bytes(app.model.image.data(), app.model.image.data() + app.model.ConfigImageSize); }
@@ -192,15 +219,15 @@ protected:
 
 }  // namespace
 
-TEST_F(LoadCounts, EveryCountChangedIsReportedOrSavesTheSameRecords) {
-  fill();
-  ASSERT_TRUE(build()) << boxes.errors().join('|').toStdString();
+int LoadCounts::sweep(const std::vector<uint16_t>& held) {
+  EXPECT_TRUE(build()) << boxes.errors().join('|').toStdString();
   const Bytes original = image();
   // The configuration opened and saved again is the same records.
-  ASSERT_TRUE(open(original));
-  ASSERT_FALSE(ctx().config.Skipped()) << boxes.errors().join('|').toStdString();
-  ASSERT_TRUE(build());
-  ASSERT_EQ(records(image()), records(original));
+  EXPECT_TRUE(open(original));
+  EXPECT_FALSE(ctx().config.Skipped()) << boxes.errors().join('|').toStdString();
+  EXPECT_TRUE(build());
+  EXPECT_EQ(records(image()), records(original));
+  if (::testing::Test::HasFailure()) return 0;
 
   int cases = 0;
   for (const CountField& k : kCounts) {
@@ -226,13 +253,23 @@ TEST_F(LoadCounts, EveryCountChangedIsReportedOrSavesTheSameRecords) {
         boxes.reset();
         if (!open(input)) continue;  // refused: the file is left as it is
         if (ctx().config.Skipped()) continue;
-        ASSERT_TRUE(build()) << boxes.errors().join('|').toStdString();
+        EXPECT_TRUE(build()) << boxes.errors().join('|').toStdString();
         const Bytes saved = records(image());
         EXPECT_TRUE(saved == records(input) || saved == records(original))
             << "opened without a report, saved with other records";
       }
     }
-    EXPECT_GT(seen, 0) << k.what << ": the configuration holds none";
+    if (std::find(held.begin(), held.end(), k.group) != held.end()) EXPECT_GT(seen, 0) << k.what << ": none held";
   }
-  EXPECT_GT(cases, 100);
+  return cases;
+}
+
+TEST_F(LoadCounts, EveryCountChangedIsReportedOrSavesTheSameRecords) {
+  fill18();
+  EXPECT_GT(sweep({0, 100, 123, 132, 133, 117, 112, 115, 125, 129, 206, 208, 202, 211, 212, 213, 214, 215, 219}), 100);
+}
+
+TEST_F(LoadCounts, TheSameInTheOlderListLayout) {
+  fill21();
+  EXPECT_GT(sweep({0, 100, 123, 112, 115, 125, 206, 208, 211, 212, 213, 214, 215, 219}), 60);
 }
