@@ -349,18 +349,8 @@ void TParams::loadTiRows(int n, bool groupsStored, const std::vector<float>& upp
     // Lists written before groups existed carry the thresholds per row: each
     // distinct triple becomes a group of its own (while the table has room).
     if (!groupsStored && (up != 0 || low != 0 || rel != 0)) {
-      g = table->IndexOfThresholds(up, low, rel);
-      if (g == 0) {
-        TiGroup added;
-        added.RelAperture = rel;
-        added.UpperThreshold = up;
-        added.LowerThreshold = low;
-        added.Name = QStringLiteral("Group%1").arg(table->Count());
-        if (table->Append(added))
-          g = table->Count();
-        else
-          ++homeless;
-      }
+      g = table->FindOrAppend(up, low, rel);
+      if (g == 0) ++homeless;
     }
     if (g > 0 && g <= table->Count())
       p->TIGroupName = table->At(g - 1).Name;
@@ -457,15 +447,7 @@ void CarryTiSettings(ModelContext& ctx, bool toOldLayout) {
         continue;
       }
       // As a list written before groups existed is read.
-      int g = table->IndexOfThresholds(up, low, rel);
-      if (g == 0) {
-        TiGroup added;
-        added.RelAperture = rel;
-        added.UpperThreshold = up;
-        added.LowerThreshold = low;
-        added.Name = QStringLiteral("Group%1").arg(table->Count());
-        if (table->Append(added)) g = table->Count();
-      }
+      const int g = table->FindOrAppend(up, low, rel);
       if (g > 0)
         p->TIGroupName = table->At(g - 1).Name;
       else

@@ -259,7 +259,9 @@ int LoadCounts::sweep(const std::vector<uint16_t>& held) {
             << "opened without a report, saved with other records";
       }
     }
-    if (std::find(held.begin(), held.end(), k.group) != held.end()) EXPECT_GT(seen, 0) << k.what << ": none held";
+    if (std::find(held.begin(), held.end(), k.group) != held.end()) {
+      EXPECT_GT(seen, 0) << k.what << ": none held";
+    }
   }
   return cases;
 }
