@@ -1,15 +1,20 @@
 // Building and parsing a near-maximal image (about 1 MiB) through the
-// program's own configuration root (the controller item with the model's
-// boards and ports, the tree, the storage), beside a bare checksum pass over
-// the same bytes. Polling ports fill the image with devices that write what
-// a field device writes: place, number, settings, a register table and, in
-// the named case, their own ТС and ТИ lists with a name per signal.
+// program's own configuration root and items: the controller with the
+// model's boards and ports, remote-station ports on the COM boards and their
+// stations (place, settings, ТС and ТИ lists whose signals carry names of
+// their own), the tree and the storage. Beside them the yardstick: one
+// checksum pass over the same bytes, measured with the upper vector state
+// clean (a dirty one slows SSE code severalfold on some processors).
 //
-// The goal is a build and a parse within 5 times one checksum pass. On a busy
-// machine compare medians of interleaved repetitions:
+// Build and parse report their time as a multiple of that pass
+// ("x_checksum"). BM_CheckSumAfterBuild shows the state a build leaves: it
+// should equal BM_CheckSum. On a busy machine compare medians of
+// interleaved repetitions:
 //   image_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 //               --benchmark_report_aggregates_only=true
 #include "app/app_items.h"
+#include "devices/kp.h"
+#include "devices/port_kp.h"
 #include "model/context.h"
 #include "model/image.h"
 #include "model/params.h"
@@ -19,207 +24,154 @@
 #include "support/recording_boxes.h"
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace {
 
-constexpr int PortTag = 112;
-constexpr uint16_t DeviceTag = 230;
-constexpr int Ports = 16;
 const QDateTime Fixed(QDate(2025, 1, 1), QTime(12, 0, 0));
+using Clock = std::chrono::steady_clock;
 
-// What a polling device stores; tableBytes of register table, and own lists
-// of tsRows and tiRows named signals.
-struct DeviceShape {
-  int tableBytes = 0;
-  int tsRows = 0;
-  int tiRows = 0;
+// Code that used 256-bit registers and did not clear their upper halves
+// makes every later SSE instruction pay on some processors.
+void cleanUpperState() {
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("avx")) __asm__ volatile("vzeroupper");
+#endif
+}
+
+// Named ТС and ТИ per station.
+struct StationShape {
+  int ts = 0;
+  int ti = 0;
 };
 
-class BenchDevice : public TPort {
-public:
-  BenchDevice(ModelContext& ctx, TreeNode* node, const DeviceShape& shape, uint8_t number) : TPort(ctx, node) {
-    Number = number;
-    Name = QStringLiteral("Устройство");
-    Table.assign(size_t(shape.tableBytes), 0);
-    if (!node) return;
-    node->setText(Name);
-    if (shape.tsRows == 0 && shape.tiRows == 0) return;
-    const QString prefix = QStringLiteral("%1_Порт.КП%2").arg(number % 7 + 2).arg(number);
-    auto list = [&](int kind, int rows) -> TParams* {
-      if (rows == 0) return nullptr;
-      TParams* l = TParams::Create(kind, ctx, ctx.tree.addChild(node));
-      l->Owner = this;
-      l->SetCount(rows, prefix);
-      return l;
-    };
-    TS = list(pkTS, shape.tsRows);
-    TI = list(pkTI, shape.tiRows);
-  }
-
-  QString Place;
-  uint8_t Protocol = 1, Retries = 3, Flags = 0, Mode = 0;
-  uint16_t Timeout = 500, Period = 1000;
-  uint32_t Address = 0;
-  uint8_t Block[6] = {};
-  std::vector<uint8_t> Table;
-  TParams* TS = nullptr;
-  TParams* TI = nullptr;
-
-  void SaveConfig() override {
-    TConfig& c = ctx().config;
-    const int start = c.BeginItem(DeviceTag, Version);
-    c.WriteString(77, Place);
-    c.Write<uint8_t>(1, Number);
-    c.Write<uint8_t>(2, Protocol);
-    c.Write<uint8_t>(3, Retries);
-    c.Write<uint8_t>(4, Flags);
-    c.Write<uint8_t>(5, Mode);
-    c.Write<uint16_t>(6, Timeout);
-    c.Write<uint16_t>(7, Period);
-    c.Write<uint32_t>(8, Address);
-    c.WriteField(9, sizeof Block, Block);
-    if (!Table.empty()) c.WriteField(40, uint32_t(Table.size()), Table.data());
-    if (TS) TS->SaveConfig();
-    if (TI) TI->SaveConfig();
-    c.EndGroup(start);
-  }
-  void LoadConfig() override {
-    TConfig& c = ctx().config;
-    if (!c.CheckVersion(Name)) return;
-    c.FindString(77, Place);
-    c.Find<uint8_t>(1, Number);
-    c.Find<uint8_t>(2, Protocol);
-    c.Find<uint8_t>(3, Retries);
-    c.Find<uint8_t>(4, Flags);
-    c.Find<uint8_t>(5, Mode);
-    c.Find<uint16_t>(6, Timeout);
-    c.Find<uint16_t>(7, Period);
-    c.Find<uint32_t>(8, Address);
-    c.FindField(9, sizeof Block, Block);
-    c.FindField(40, uint32_t(Table.size()), Table.data());
-    if (TS) TS->LoadConfig();
-    if (TI) TI->LoadConfig();
-  }
-  void CollectParams(ParamLists& lists) override {
-    if (TS && lists.TS) TS->AppendTo(*lists.TS);
-    if (TI && lists.TI) TI->AppendTo(*lists.TI);
-  }
-};
-
-// A polling port: its number, the device count, then the devices' groups.
-class BenchPort : public TPort {
-public:
-  BenchPort(ModelContext& ctx, TreeNode* node, const DeviceShape& shape) : TPort(ctx, node), shape_(shape) {
-    Name = QStringLiteral("Порт опроса");
-    // Polls over the controller's network: like the IP port, it runs on the processor.
-    LinkedBlock = ctx.CurrentBoard;
-    if (node) node->setText(Name);
-  }
-  ~BenchPort() override { LinkedBlock = nullptr; }  // the processor never links back
-  std::vector<BenchDevice*> Devices;
-
-  BenchDevice* addDevice(uint8_t number) {
-    auto* d = new BenchDevice(ctx(), ctx().tree.addChild(Node), shape_, number);
-    Devices.push_back(d);
-    return d;
-  }
-  void SaveConfig() override {
-    TConfig& c = ctx().config;
-    const int start = c.BeginItem(uint16_t(TypeId), Version);
-    c.WriteString(77, Name);
-    c.Write<uint8_t>(1, Number);
-    c.Write<uint16_t>(20, uint16_t(Devices.size()));
-    for (BenchDevice* d : Devices) d->SaveConfig();
-    c.EndGroup(start);
-  }
-  void LoadConfig() override {
-    TConfig& c = ctx().config;
-    if (!c.CheckVersion(Name)) return;
-    c.Find<uint8_t>(1, Number);
-    uint16_t count = 0;
-    c.Find<uint16_t>(20, count);
-    for (int i = 0; i < count; ++i) {
-      if (c.NextGroup() != DeviceTag) break;
-      addDevice(uint8_t(i + 1))->LoadConfig();
-    }
-  }
-  void CollectParams(ParamLists& lists) override {
-    for (BenchDevice* d : Devices) d->CollectParams(lists);
-  }
-
-private:
-  DeviceShape shape_;
-};
-
-// The program's context with the model's default tree and Ports polling
-// ports, filled with devices until the image comes close to its limit.
+// The program's context with the model's default tree, one remote-station
+// port on each COM board, and stations until the image comes close to its
+// limit.
 struct Fixture {
   RecordingBoxes boxes;
   AppContext app{&boxes, QString()};
-  DeviceShape shape;
+  StationShape shape;
+  std::vector<TPortKP*> ports;
+  int stations = 0;
 
-  explicit Fixture(DeviceShape s) : shape(s) {
+  explicit Fixture(StationShape s) : shape(s) {
     InitApp(app);
-    // The devices' port stands in the place of whatever the program registers for its tag.
-    app.registry.addPort(PortTag, [this](TFrame1& f, TreeNode* node, int) -> TItem* {
-      return new BenchPort(f.ctx(), node, shape);
-    });
-    std::vector<BenchPort*> ports;
-    for (int i = 0; i < Ports; ++i) {
-      app.tree.PendingTag = PortTag;
-      auto* p = static_cast<BenchPort*>(app.tree.AddPort());
-      p->Number = uint8_t(2 + i);
+    TFrame1& tree = app.tree;
+    TreeNode* root = app.model.tree.root();
+    std::vector<TBlock*> boards;
+    for (int i = 1; i < root->count(); ++i)
+      if (auto* b = dynamic_cast<TBlock*>(root->child(i)->data()); b && (b->InterfaceMask & (ifRS232 | ifRS485)))
+        boards.push_back(b);
+    for (TBlock* board : boards) {
+      tree.AddPortClick(TPortKP::Tag);
+      auto* p = dynamic_cast<TPortKP*>(app.model.CurrentItem);
+      if (!p) break;
+      p->SetPortNumber(uint8_t(2 + ports.size()));
+      p->AttachFromCombo(1, board);
       ports.push_back(p);
     }
-    // Two devices of this shape, built alone, give the count that fits.
-    int i = 0;
-    auto add = [&] {
-      BenchPort* p = ports[size_t(i % Ports)];
-      dress(*p->addDevice(uint8_t(p->Devices.size() + 1)), i++);
-    };
+    if (ports.empty()) return;
+    // Two stations built alone give the number that fits.
     add();
     build();
     const int one = app.model.ConfigImageSize;
     add();
     build();
-    const int perDevice = std::max(app.model.ConfigImageSize - one, 16);
-    const int devices = (image::RecordsLimit - one - 2048) / perDevice;
-    while (i < devices) add();
+    const int perStation = std::max(app.model.ConfigImageSize - one, 16);
+    const int room = int(ports.size()) * TPollingPort::MaxDevices;
+    const int wanted = std::min((image::RecordsLimit - one - 4096) / perStation + 1, room);
+    while (stations < wanted) add();
     app.tree.RebuildStorage();
     build();
   }
-  static void dress(BenchDevice& d, int i) {
-    d.Place = QStringLiteral("Шкаф %1, ячейка %2").arg(i / 40).arg(i % 40);
-    d.Address = uint32_t(i) * 2654435761u;
-    for (size_t k = 0; k < d.Table.size(); ++k) d.Table[k] = uint8_t(i + int(k));
-    if (d.TS)
-      for (int r = 0; r < d.TS->Count; ++r) d.TS->Row(r)->Name = QStringLiteral("КП%1.Дверь %2").arg(i).arg(r);
-    if (d.TI)
-      for (int r = 0; r < d.TI->Count; ++r) {
-        d.TI->Row(r)->Name = QStringLiteral("КП%1.Ток фазы %2").arg(i).arg(r);
-        d.TI->Row(r)->Gain = 0.5f + float(r);
+
+  void add() {
+    TPortKP* p = ports[size_t(stations % int(ports.size()))];
+    const int n = stations++;
+    p->AddDevice(0);
+    auto* s = dynamic_cast<TKP*>(p->Device(p->DeviceCount));
+    if (!s) return;
+    s->Number = uint8_t(p->DeviceCount);
+    s->Place = QStringLiteral("Шкаф %1, ячейка %2").arg(n / 40).arg(n % 40);
+    s->SignalCounts[TKP::ciTS] = uint16_t(shape.ts);
+    s->SignalCounts[TKP::ciTI] = uint16_t(shape.ti);
+    s->Rebuild();
+    if (s->ListTS)
+      for (int r = 0; r < s->ListTS->Count; ++r)
+        s->ListTS->Row(r)->Name = QStringLiteral("%1.Дверь шкафа %2").arg(s->PortPrefix).arg(r + 1);
+    if (s->ListTI)
+      for (int r = 0; r < s->ListTI->Count; ++r) {
+        TParam* t = s->ListTI->Row(r);
+        t->Name = QStringLiteral("%1.Ток фазы %2").arg(s->PortPrefix).arg(r + 1);
+        t->Gain = 0.5f + float(r);
       }
   }
   // Why the image is not usable: every message shown so far.
   std::string complaints() const { return boxes.errors().join(QLatin1Char('|')).toStdString(); }
-  bool build() {
-    return BuildImage(app.model, app.configRoot, QStringLiteral("bench.cfg"), [] { return Fixed; });
-  }
+  bool build() { return BuildImage(app.model, app.configRoot, QStringLiteral("bench.cfg"), [] { return Fixed; }); }
   bool parse() { return ParseImage(app.model, app.configRoot, app.model.ConfigImageSize, QStringLiteral("bench.cfg")); }
   int size() const { return app.model.ConfigImageSize; }
+  bool checksum() { return CalcCheckSum(app.model.image.data(), size(), 0); }
+
+  // The yardstick: the median of clean checksum passes, in seconds.
+  double checksumSeconds() {
+    std::vector<double> t;
+    for (int i = 0; i < 41; ++i) {
+      cleanUpperState();
+      const auto start = Clock::now();
+      benchmark::DoNotOptimize(checksum());
+      t.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    std::nth_element(t.begin(), t.begin() + 20, t.end());
+    return t[20];
+  }
 };
 
-// Arguments: register table bytes, named ТС rows and named ТИ rows per device.
-DeviceShape shapeOf(const benchmark::State& state) {
-  return {int(state.range(0)), int(state.range(1)), int(state.range(2))};
+StationShape shapeOf(const benchmark::State& state) { return {int(state.range(0)), int(state.range(1))}; }
+
+void describe(benchmark::State& state, Fixture& f) {
+  state.SetBytesProcessed(state.iterations() * f.size());
+  state.counters["image_bytes"] = f.size();
+  state.counters["stations"] = f.stations;
 }
 
 void BM_CheckSum(benchmark::State& state) {
-  Fixture f({128, 0, 0});
-  for (auto _ : state) benchmark::DoNotOptimize(CalcCheckSum(f.app.model.image.data(), f.size(), 0));
-  state.SetBytesProcessed(state.iterations() * f.size());
-  state.counters["image_bytes"] = f.size();
+  Fixture f({8, 8});
+  for (auto _ : state) {
+    cleanUpperState();
+    benchmark::DoNotOptimize(f.checksum());
+  }
+  describe(state, f);
+}
+
+// The pass right after a build: whatever the build leaves in the vector state shows here.
+void BM_CheckSumAfterBuild(benchmark::State& state) {
+  Fixture f({8, 8});
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.build();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(f.checksum());
+  }
+  describe(state, f);
+}
+
+// Times `step` per iteration and reports it against the clean checksum pass.
+template <typename Step>
+void timeAgainstChecksum(benchmark::State& state, Fixture& f, Step step) {
+  const double yardstick = f.checksumSeconds();
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    benchmark::DoNotOptimize(step());
+    total += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  describe(state, f);
+  if (state.iterations() > 0 && yardstick > 0)
+    state.counters["x_checksum"] = total / double(state.iterations()) / yardstick;
 }
 
 void BM_Build(benchmark::State& state) {
@@ -228,27 +180,24 @@ void BM_Build(benchmark::State& state) {
     state.SkipWithError(("image not built: " + f.complaints()).c_str());
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(f.build());
-  state.SetBytesProcessed(state.iterations() * f.size());
-  state.counters["image_bytes"] = f.size();
+  timeAgainstChecksum(state, f, [&] { return f.build(); });
 }
 
 void BM_Parse(benchmark::State& state) {
   Fixture f(shapeOf(state));
-  if (!f.parse() || !f.boxes.errors().isEmpty()) {
+  if (!f.build() || !f.parse() || !f.boxes.errors().isEmpty()) {
     state.SkipWithError(("image not parsed: " + f.complaints()).c_str());
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(f.parse());
-  state.SetBytesProcessed(state.iterations() * f.size());
-  state.counters["image_bytes"] = f.size();
+  timeAgainstChecksum(state, f, [&] { return f.parse(); });
 }
 
 }  // namespace
 
 BENCHMARK(BM_CheckSum)->Unit(benchmark::kMicrosecond);
-// A device group of 256 bytes (a 67-byte register table); then 64 named signals per device.
-BENCHMARK(BM_Build)->Args({67, 0, 0})->Args({64, 32, 32})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Parse)->Args({67, 0, 0})->Args({64, 32, 32})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CheckSumAfterBuild)->Unit(benchmark::kMicrosecond);
+// Stations of 8 named ТС and 8 named ТИ, then of 32 and 32.
+BENCHMARK(BM_Build)->Args({8, 8})->Args({32, 32})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Parse)->Args({8, 8})->Args({32, 32})->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -32,6 +32,18 @@ TIoModule::TIoModule(ModelContext& ctx, TreeNode* node, uint16_t tag, const char
   UpdateCaption();
 }
 
+void TIoModule::ReportUnknownMode(TConfig& c, int mode) {
+  c.ReportSkipped(QStringLiteral("%1: неизвестный режим работы (%2), принят режим по умолчанию.").arg(ItemPath(this)).arg(mode));
+}
+
+void TIoModule::LoadModuleLists(bool modeKnown) {
+  // Under a mode that was not the stored one the lists' sizes differ from
+  // the stored lists': the message above stands for what they leave.
+  if (!modeKnown)
+    for (TParams* list : SignalLists()) list->OwnerReportsCut = true;
+  LoadLists();
+}
+
 // --- TTAV24 -------------------------------------------------------------------
 
 TTAV24::TTAV24(ModelContext& ctx, TreeNode* node) : TIoModule(ctx, node, GroupTag, "ТАВ-24", "TTAV24Frame") {
@@ -71,12 +83,17 @@ void TTAV24::LoadConfig() {
   c.Find<uint32_t>(tagControlPoll, ControlPollPeriod);
   c.Find<uint16_t>(tagAntibounce, AntibounceTime);
   c.Find<uint8_t>(tagMode, TSMode);
-  // A mode the module does not have is its default: the list gets the rows
-  // that mode has, never none under a stored count.
-  if (TSMode > DoublePoint) TSMode = SinglePoint;
   UpdateCaption();
+  // A mode the module does not have (a file of a newer program) is said like
+  // a newer version, and the module takes its default: the list gets the rows
+  // that mode has, never none under a stored count.
+  const bool known = TSMode <= DoublePoint;
+  if (!known) {
+    ReportUnknownMode(c, TSMode);
+    TSMode = SinglePoint;
+  }
   Rebuild();
-  LoadLists();
+  LoadModuleLists(known);
 }
 
 // --- TSwitchingModule -----------------------------------------------------------
@@ -148,9 +165,13 @@ void TSwitchingModule::LoadConfig() {
   c.Find<uint16_t>(tagReplyTime, ReplyTime);
   c.Find<uint16_t>(tagTUOutputTime, TUOutputTime);
   c.Find<uint8_t>(tagMode, ModuleMode);
-  // A mode the module does not have is its default (see TTAV24::LoadConfig).
-  if (ModuleMode >= ModeCount) ModuleMode = 0;
   UpdateCaption();
+  // A mode the module does not have is said, and it is its default (see TTAV24::LoadConfig).
+  const bool known = ModuleMode < ModeCount;
+  if (!known) {
+    ReportUnknownMode(c, ModuleMode);
+    ModuleMode = 0;
+  }
   Rebuild();
-  LoadLists();
+  LoadModuleLists(known);
 }

@@ -13,6 +13,12 @@ public:
 
   uint8_t Attempts = 5;
   uint16_t ReplyTime = 2000;  // ms
+
+protected:
+  // A stored mode the module does not have: said as a part of the file not read.
+  void ReportUnknownMode(TConfig& c, int mode);
+  // The lists after the rebuild of the loaded (or, when unknown, the default) mode.
+  void LoadModuleLists(bool modeKnown);
 };
 
 class TTAV24 : public TIoModule {

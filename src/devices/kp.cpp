@@ -194,19 +194,27 @@ void TKP::LoadConfig() {
   c.Find<uint32_t>(tagGroupPoll3, GroupPollPeriods[2]);
   c.Find<uint32_t>(tagTimeSync, TimeSyncPeriod);
   c.Find<uint8_t>(tagArrayChannel, ArrayChannel);
-  // At most six counts exist; a larger number of them is taken as six.
+  // At most six counts exist, and only counts the field holds count; more
+  // counts than six (or than stated), or a count above the list limit, are said.
   uint8_t stored = CountSlots;
   c.Find<uint8_t>(tagCountOfCounts, stored);
-  const int n = std::min<int>(stored, CountSlots);
+  const TConfig::Counted slots = c.CountedField(tagCounts, stored, int(sizeof(uint16_t)), CountSlots);
+  const int n = slots.take;
   std::array<uint16_t, CountSlots> counts = SignalCounts;
   c.FindField(tagCounts, uint32_t(n) * sizeof(uint16_t), counts.data());
-  for (int k = 0; k < CountSlots; ++k) SignalCounts[size_t(k)] = k < n ? BoundCount(counts[size_t(k)]) : 0;
+  bool bounded = false;
+  for (int k = 0; k < CountSlots; ++k) {
+    SignalCounts[size_t(k)] = k < n ? BoundCount(counts[size_t(k)]) : 0;
+    bounded = bounded || (k < n && SignalCounts[size_t(k)] != counts[size_t(k)]);
+  }
   c.FindField(tagGroupTypes, uint32_t(TIGroupTypeTable.size()), TIGroupTypeTable.data());
   c.Find<uint8_t>(tagLinkAddressLength, LinkAddressLength);
   c.Find<uint8_t>(tagAsduAddressLength, AsduAddressLength);
   Bases.Load(c);
   if (!c.Find<uint8_t>(tagAsduAddress, AsduAddress)) AsduAddress = Number;
   UpdateCaption();
+  if (slots.cut() || bounded)
+    c.ReportSkipped(QStringLiteral("%1: числа сигналов сверх допустимых не загружены.").arg(ItemPath(this)));
   Rebuild();
   LoadLists();
 }

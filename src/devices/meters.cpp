@@ -159,8 +159,15 @@ void TCC301::SaveModelFields(TConfig& c) {
 void TCC301::LoadModelFields(TConfig& c) {
   c.Find<uint8_t>(tagEnergyKind, EnergyKind);
   c.Find<uint8_t>(tagTransRatio, UseTransRatio);
-  // Only 0 and 1 are defined: anything else is the default, as the frame can show it.
-  if (EnergyKind > 1) EnergyKind = 0;
+  // Only 0 and 1 are defined: anything else (a file of a newer program) is
+  // said like a newer version and taken as the default, as the frame can show it.
+  if (EnergyKind > 1) {
+    UpdateCaption();
+    c.ReportSkipped(QStringLiteral("%1: неизвестный вид хранения энергии (%2), принято значение по умолчанию.")
+                        .arg(ItemPath(this))
+                        .arg(EnergyKind));
+    EnergyKind = 0;
+  }
 }
 
 TCE303::TCE303(ModelContext& ctx, TreeNode* node) : TMeter(ctx, node, Model) { UpdateCaption(); }

@@ -417,6 +417,18 @@ void TPollingPort::LoadConfig() {
   LoadOwnFields(c);
   uint8_t count = 0;
   c.Find<uint8_t>(tagDeviceCount, count);
+  // A count above the groups present counts those, so that the link-status
+  // list made before the devices has no entries for devices that do not come.
+  {
+    const int pos = c.Pos;
+    ChildGroups probe(c);
+    int tag = probe.Next();
+    if (count > 0 && tag == ParamKindOf(pkTS)->GroupTag) tag = probe.Next();
+    int present = 0;
+    for (; tag >= 0 && present < count; tag = probe.Next()) ++present;
+    count = uint8_t(present);
+    c.Pos = pos;
+  }
   DeviceCount = count;
   uint8_t board = 0;
   if (InterfaceMask != 0 && c.Find<uint8_t>(tagBoard, board)) {
@@ -432,6 +444,8 @@ void TPollingPort::LoadConfig() {
   ChildGroups groups(c);
   int tag = groups.Next();
   if (LinkStatusList && tag == LinkStatusList->KindInfo().GroupTag) {
+    // Entries beyond the devices are the port's to report, with the devices.
+    LinkStatusList->OwnerReportsCut = true;
     LinkStatusList->LoadConfig();
     tag = groups.Next();
   }
@@ -464,7 +478,16 @@ void TPollingPort::LoadConfig() {
     c.ReportSkipped(
         QStringLiteral("%1: устройства из файла не загружены (%2).").arg(Node ? Node->text() : Name).arg(passedOver));
   UpdateLinkNames();
+  // Entries the stored list lacks are named as a new device's entry would be.
+  if (LinkStatusList)
+    for (int k = std::max(LinkStatusList->StoredCount, 0); k < LinkStatusList->Count; ++k)
+      if (TParam* p = LinkStatusList->Row(k)) p->Name = p->DefName;
+  const int storedLinks = LinkStatusList ? LinkStatusList->StoredCount : -1;
+  const QString links = LinkStatusList ? ItemPath(LinkStatusList) : QString();
   // Fewer devices than the record counted: the list follows the devices.
   if (recount()) Rebuild();
+  // Stored entries beyond the devices are lost; with devices passed over that is said already.
+  const int keptLinks = LinkStatusList ? LinkStatusList->Count : 0;
+  if (passedOver == 0 && storedLinks > keptLinks) c.ReportSkipped(TParams::CutText(links, storedLinks, keptLinks));
   if (Node) Node->setExpanded(true);
 }

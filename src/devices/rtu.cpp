@@ -6,15 +6,16 @@
 #include "model/config.h"
 #include "model/context.h"
 #include "model/params.h"
+#include "model/strutil.h"
 #include "model/tree.h"
 #include "platform/codec.h"
 #include "platform/inifile.h"
 #include "platform/le_bytes.h"
 #include "shell/treeframe.h"
 
-#include <QSet>
 #include <algorithm>
 #include <type_traits>
+#include <unordered_set>
 
 namespace {
 
@@ -54,20 +55,21 @@ void saveLog(TConfig& c, const ModbusLog& log, const LogTags& t) {
   if (n) c.WriteField(t.codes, uint32_t(n) * 2, log.Codes.data());
 }
 
-void loadLog(TConfig& c, ModbusLog& log, const LogTags& t) {
+// False when the codes field holds more codes than the count or the log takes.
+bool loadLog(TConfig& c, ModbusLog& log, const LogTags& t) {
   log = {};
   uint16_t n = 0;
   c.Find<uint16_t>(t.count, n);
-  n = std::min<uint16_t>(n, ModbusLog::MaxEvents);
   c.Find<uint16_t>(t.start, log.StartAddress);
   c.Find<uint16_t>(t.select, log.SelectAddress);
   c.Find<uint16_t>(t.interval, log.Interval);
   c.Find<uint16_t>(t.records, log.RecordCount);
   c.FindString(t.string, log.RecordString);
   // A count beyond the codes stored counts only those.
-  const int stored = std::max(c.FieldSize(t.codes), 0) / 2;
-  log.EventCount = uint16_t(std::min<int>(n, stored));
+  const TConfig::Counted codes = c.CountedField(t.codes, n, 2, ModbusLog::MaxEvents);
+  log.EventCount = uint16_t(codes.take);
   if (log.EventCount) c.FindField(t.codes, uint32_t(log.EventCount) * 2, log.Codes.data());
+  return !codes.cut();
 }
 
 // Rows as the records hold them: function, 16-bit address and count (fields
@@ -100,12 +102,15 @@ void saveRows(TConfig& c, uint16_t tag, const std::array<Row, TRTU::Rows>& rows)
   c.WriteField(tag, uint32_t(b.size()), b.data());
 }
 
-// The first n rows from the field; a field shorter than n rows leaves the rest as they are.
+// The first n rows from the field; a field shorter than n rows leaves the
+// rest as they are. False when the field holds more than n rows.
 template <typename Row>
-void loadRows(TConfig& c, uint16_t tag, int n, std::array<Row, TRTU::Rows>& rows) {
+bool loadRows(TConfig& c, uint16_t tag, int n, std::array<Row, TRTU::Rows>& rows) {
+  const TConfig::Counted stored = c.CountedField(tag, n, int(RowBytes<Row>), TRTU::Rows);
   auto b = packed(rows);
-  c.FindField(tag, uint32_t(RowBytes<Row> * size_t(n)), b.data());
-  for (size_t i = 0; i < size_t(n); ++i) unpack(&b[RowBytes<Row> * i], rows[i]);
+  c.FindField(tag, uint32_t(RowBytes<Row> * size_t(stored.take)), b.data());
+  for (size_t i = 0; i < size_t(stored.take); ++i) unpack(&b[RowBytes<Row> * i], rows[i]);
+  return !stored.cut();
 }
 
 // The own part cut so that part and suffix fit `room`.
@@ -135,15 +140,15 @@ TemplateHolder* templateHolder(TFrame1& frame, bool create) {
 void MakeNamesUnique(QStringList& names, int room) {
   // Room for the longest suffix a list of 8192 names can need, so the search ends.
   room = std::max(room, MinUniqueRoom);
-  QSet<QString> used;
-  used.reserve(names.size());
+  std::unordered_set<QString, NameHash> used;
+  used.reserve(size_t(names.size()));
   for (qsizetype j = 0; j < names.size(); ++j) {
     QString& name = names[j];
     name.replace(QLatin1Char('.'), QLatin1Char(' '));
-    if (used.contains(name.left(room))) {
+    if (used.count(name.left(room))) {
       const QString suffix = QStringLiteral("_повтор") + QString::number(j);
       QString candidate = fitted(name, suffix, room);
-      for (int m = 2; used.contains(candidate.left(room)); ++m)
+      for (int m = 2; used.count(candidate.left(room)); ++m)
         candidate = fitted(name, suffix + QLatin1Char('_') + QString::number(m), room);
       name = candidate;
     }
@@ -338,11 +343,12 @@ void TRTU::LoadConfig() {
   c.FindString(tagType, Name);
   uint8_t stored = Rows;
   c.Find<uint8_t>(tagRowCount, stored);
-  const int n = std::min<int>(stored, Rows);
-  loadRows(c, tagTS, n, TS);
-  loadRows(c, tagTU, n, TU);
-  loadRows(c, tagTI, n, TI);
-  loadRows(c, tagTR, n, TR);
+  // Rows the fields hold beyond the count or the tables, and log codes beyond
+  // theirs, are said once.
+  bool whole = loadRows(c, tagTS, stored, TS);
+  whole = loadRows(c, tagTU, stored, TU) && whole;
+  whole = loadRows(c, tagTI, stored, TI) && whole;
+  whole = loadRows(c, tagTR, stored, TR) && whole;
   c.Find<uint16_t>(tagTUAutoOff, TUAutoOff);
   c.FindString(tagPassword, TUPassword);
   c.Find<uint16_t>(tagPasswordAddress, TUPasswordAddress);
@@ -353,9 +359,10 @@ void TRTU::LoadConfig() {
   UseMTS = mts != 0;
   c.Find<uint32_t>(tagIP, IPAddress);
   c.Find<uint8_t>(tagUnitId, UnitId);
-  loadLog(c, SystemLog, kSystemTags);
-  loadLog(c, AlarmLog, kAlarmTags);
+  whole = loadLog(c, SystemLog, kSystemTags) && whole;
+  whole = loadLog(c, AlarmLog, kAlarmTags) && whole;
   UpdateCaption();
+  if (!whole) c.ReportSkipped(QStringLiteral("%1: строки таблиц и коды журналов сверх их числа не загружены.").arg(ItemPath(this)));
   RebuildAll = true;
   Rebuild();
   LoadLists();

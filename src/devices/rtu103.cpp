@@ -27,10 +27,13 @@ void writeTable(TConfig& c, uint16_t tag, const std::vector<std::array<uint8_t, 
   c.WriteField(tag, uint32_t(rows.size() * W), rows.empty() ? nullptr : rows.front().data());
 }
 
+// The rows present within the count; false when the field holds more.
 template <size_t W>
-void readTable(TConfig& c, uint16_t tag, uint8_t count, std::vector<std::array<uint8_t, W>>& rows) {
-  rows.assign(count, {});
-  if (count) c.FindField(tag, uint32_t(count * W), rows.front().data());
+bool readTable(TConfig& c, uint16_t tag, uint8_t count, std::vector<std::array<uint8_t, W>>& rows) {
+  const TConfig::Counted n = c.CountedField(tag, count, int(W), Iec103Tables::MaxRows);
+  rows.assign(size_t(n.take), {});
+  if (n.take) c.FindField(tag, uint32_t(size_t(n.take) * W), rows.front().data());
+  return !n.cut();
 }
 
 }  // namespace
@@ -154,10 +157,12 @@ void TRTU103::LoadConfig() {
   c.Find<uint8_t>(tagTSCount, ts);
   c.Find<uint8_t>(tagTICount, ti);
   c.Find<uint8_t>(tagTUCount, tu);
-  readTable(c, tagTSTable, ts, Tables.TS);
-  readTable(c, tagTITable, ti, Tables.TI);
-  readTable(c, tagTUTable, tu, Tables.TU);
+  // A count above the rows present counts those (no rows of zeros), rows
+  // beyond the count are said.
+  const bool whole = readTable(c, tagTSTable, ts, Tables.TS) & readTable(c, tagTITable, ti, Tables.TI) &
+                     readTable(c, tagTUTable, tu, Tables.TU);
   UpdateCaption();
+  if (!whole) c.ReportSkipped(QStringLiteral("%1: строки таблиц сверх их числа не загружены.").arg(ItemPath(this)));
   Rebuild();
   LoadLists();
   ApplyPending = false;

@@ -5,6 +5,7 @@
 #include "platform/codec.h"
 #include "platform/le_bytes.h"
 
+#include <algorithm>
 #include <cstring>
 
 
@@ -199,6 +200,19 @@ int TConfig::FindStrings(uint16_t tag, std::vector<QString>& texts, int capacity
   const size_t n = std::min<size_t>(texts.size(), size / entry);
   for (size_t i = 0; i < n; ++i) texts[i] = cp1251::readShortString(image_.data() + at + i * entry, capacity);
   return int(n);
+}
+
+TConfig::Counted TConfig::CountedField(uint16_t tag, int count, int entry, int limit) {
+  Counted c;
+  const int size = FieldSize(tag);
+  if (size <= 0 || entry <= 0) return c;
+  c.present = (size + entry - 1) / entry;
+  c.take = std::max(std::min({count, limit, size / entry}), 0);
+  return c;
+}
+
+void TConfig::ReportCounted(const QString& where, const QString& what, const Counted& counted) {
+  ReportSkipped(QStringLiteral("%1: %2 записано %3, загружено %4.").arg(where, what).arg(counted.present).arg(counted.take));
 }
 
 int TConfig::BeginItem(uint16_t tag, uint8_t version) {

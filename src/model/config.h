@@ -123,6 +123,20 @@ public:
   // Reads at most texts.size() entries; returns the number of entries found.
   int FindStrings(uint16_t tag, std::vector<QString>& texts, int capacity = 64);
 
+  // A field of counted entries (`entry` bytes each; `count` stored beside it,
+  // at most `limit` held): the entries a load takes are those present within
+  // count and limit. Cut when the field holds more than that (or a part of
+  // an entry), which the caller reports; a count above the entries present
+  // only counts those.
+  struct Counted {
+    int take = 0;     // entries to read
+    int present = 0;  // entries the field holds, a part of one counted whole
+    bool cut() const { return present > take; }
+  };
+  Counted CountedField(uint16_t tag, int count, int entry, int limit);
+  // The report of a cut: "<where>: <what> записано <present>, загружено <take>."
+  void ReportCounted(const QString& where, const QString& what, const Counted& counted);
+
   // Opens an item's group: header with the tag and field 48 with the version.
   int BeginItem(uint16_t tag, uint8_t version);
   // Version rule: false (after "Новая версия " + name) when field 48 is newer than known.

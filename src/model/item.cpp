@@ -5,6 +5,8 @@
 #include "model/tree.h"
 #include "platform/codec.h"
 
+#include <QStringList>
+
 // --- TItem ------------------------------------------------------------------
 
 TItem::TItem(ModelContext& ctx, TreeNode* node) : ctx_(&ctx) {
@@ -51,6 +53,19 @@ bool TItem::CanAddDevice(int) const { return true; }
 TreeNode* FindNode(const TItem* item) {
   if (!item || !item->Node || item->Node->data() != item) return nullptr;
   return item->Node;
+}
+
+QString ItemPath(const TItem* item) {
+  if (!item) return {};
+  const TreeNode* node = FindNode(item);
+  if (!node) return item->Name;
+  QStringList parts;
+  // Level 1 holds the boards and the processor (the first), whose children are the ports.
+  for (; node && node->level() >= 1; node = node->parent()) {
+    if (node->level() == 1 && node->index() == 0 && !parts.isEmpty()) break;
+    if (!node->text().isEmpty()) parts.prepend(node->text());
+  }
+  return parts.join(QStringLiteral(" / "));
 }
 
 // --- TBlock -----------------------------------------------------------------

@@ -168,3 +168,7 @@ public:
 
 // The tree node whose data is the item, or nullptr.
 TreeNode* FindNode(const TItem* item);
+// Where an item stands, for messages: the texts of its node and of the
+// nodes above it up to a board or port ("2_Порт опроса КП / 1_КП / ТС");
+// its name when it has no node.
+QString ItemPath(const TItem* item);

@@ -4,12 +4,13 @@
 #include "model/frame.h"
 #include "model/ident.h"
 #include "model/storage.h"
+#include "model/strutil.h"
 #include "model/tree.h"
 #include "platform/codec.h"
 
-#include <QHash>
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -241,7 +242,7 @@ void TParams::assignRows(const QStringList& names, const QString& prefix, const 
     std::vector<int> rows;
     size_t next = 0;
   };
-  QHash<QString, Candidates> byKey;
+  std::unordered_map<QString, Candidates, NameHash> byKey;
   for (int j = 0; j < int(old.size()); ++j) {
     if (!old[size_t(j)]) continue;
     const QString& d = old[size_t(j)]->DefName;
@@ -254,7 +255,7 @@ void TParams::assignRows(const QStringList& names, const QString& prefix, const 
   auto firstFree = [&](const QString& key) -> int {
     auto it = byKey.find(key);
     if (it == byKey.end()) return -1;
-    Candidates& c = it.value();
+    Candidates& c = it->second;
     while (c.next < c.rows.size() && taken[size_t(c.rows[c.next])]) ++c.next;
     return c.next < c.rows.size() ? c.rows[c.next] : -1;
   };

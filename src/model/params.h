@@ -40,6 +40,13 @@ enum ListModeCode : uint8_t { lmOwn = 0, lmReference = 1, lmStorage = 2, lmPortR
 // list layout. The type is taken from the controller identity.
 bool UsesOldListLayout(const ControllerIdent& ident);
 
+// When the layout changes under a loaded tree: every own ТИ signal's upper
+// and lower threshold and sporadic percent go from its group (the current
+// layout) into its own values (the older), or back into the group whose
+// values they are, a new "Group<n>" when none is. So each row keeps what the
+// list's record held for it before the change.
+void CarryTiSettings(ModelContext& ctx, bool toOldLayout);
+
 class TParams : public TItem {
 public:
   static constexpr int MaxCount = 8192;
@@ -53,6 +60,10 @@ public:
   TItem* Owner = nullptr;              // gives the address column (GetParamAddress)
   IEditorFrame* ListFrame = nullptr;   // own frame of a storage collection; nullptr: CurrentFrame
   bool NeedsBinding = false;           // loaded, not yet bound to the storage
+  int StoredCount = -1;                // rows the last load read from the list's group (-1: none)
+  // The owner says itself what it cuts of a stored list longer than the rows
+  // it gave the list (a port's link-status list, whose entries follow its devices).
+  bool OwnerReportsCut = false;
   uint16_t BaseAddress = 0;
   // Rows the owner allows (at most MaxCount); the storage's add operations refuse more.
   int MaxRows = MaxCount;
@@ -114,6 +125,10 @@ public:
   // Binds a loaded reference list (and a ТУ list's links) to the storage.
   void BindToStorage();
   void MarkAll();
+  // Reports (and marks the load incomplete) that a list stored with `stored`
+  // rows was loaded with its first `kept`.
+  void ReportCut(int stored, int kept);
+  static QString CutText(const QString& path, int stored, int kept);
 
   static QString Reprefix(const QString& name, int l, const QString& prefix);
   static void BuildGroup(TParam& p);
@@ -130,6 +145,8 @@ private:
   void saveBody();
   void saveOldBody();
   void saveTi();
+  // The body's fields hold one entry per row of n, and those every writer writes are there.
+  bool bodyFits(int n);
   void loadBody(int n, int rows);
   void loadOldBody(int n, int rows);
   void loadTiRows(int n, bool groupsStored, const std::vector<float>& upper, const std::vector<float>& lower,

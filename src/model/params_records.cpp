@@ -4,6 +4,7 @@
 #include "model/params.h"
 #include "model/storage.h"
 #include "model/tigroups.h"
+#include "model/tree.h"
 #include "platform/codec.h"
 
 #include <algorithm>
@@ -193,6 +194,7 @@ void TParams::saveOldBody() {
 
 void TParams::LoadConfig() {
   if (ListMode == lmStorage) return;
+  StoredCount = -1;
   TConfig& cfg = ctx().config;
   const ParamKindInfo& k = KindInfo();
   if (cfg.NextGroup() != k.GroupTag) return;
@@ -202,12 +204,15 @@ void TParams::LoadConfig() {
   cfg.Find<uint16_t>(k.CountTag, stored);
   int n = stored;
   if (n > MaxCount) {
-    ctx().boxes.ShowError(
-        QStringLiteral("Список %1: записано %2 сигналов, прочитаны первые %3")
-            .arg(Name, QString::number(n), QString::number(MaxCount)));
+    ReportCut(n, MaxCount);
     n = MaxCount;
+  } else if (!bodyFits(n) && !cfg.Damaged()) {  // damage is reported once, at the end
+    cfg.ReportSkipped(QStringLiteral("Список %1: записи сигналов не совпадают с их числом (%2), прочитано не всё.")
+                          .arg(ItemPath(this))
+                          .arg(n));
   }
   Count = n;
+  StoredCount = n;
   // Rows the list may use afterwards: the staging arrays are reset that far.
   const int rows = std::max(n, remembered);
   ReserveRows(rows);
@@ -215,8 +220,58 @@ void TParams::LoadConfig() {
     loadOldBody(n, rows);
   else
     loadBody(n, rows);
-  // An owner that sized its list beforehand keeps its size.
-  if (remembered != 0) Count = remembered;
+  // An owner that sized its list beforehand keeps its size: rows it has no
+  // room for are lost to the next save.
+  if (remembered != 0) {
+    if (n > remembered && !OwnerReportsCut) ReportCut(n, remembered);
+    Count = remembered;
+  }
+}
+
+QString TParams::CutText(const QString& path, int stored, int kept) {
+  return QStringLiteral("Список %1: записано %2 сигналов, загружены первые %3.").arg(path).arg(stored).arg(kept);
+}
+
+void TParams::ReportCut(int stored, int kept) { ctx().config.ReportSkipped(CutText(ItemPath(this), stored, kept)); }
+
+namespace {
+
+struct BodyField {
+  uint16_t tag;
+  uint32_t entry;  // bytes per row
+  bool required;   // every writer writes it
+};
+
+}  // namespace
+
+bool TParams::bodyFits(int n) {
+  TConfig& cfg = ctx().config;
+  const bool old = UsesOldListLayout(ctx().Ident);
+  // The fields a body of this list holds, each with one entry per row. Only
+  // the names (or positions) are always written; the others may be left out,
+  // and some the other layout's lists lack.
+  std::vector<BodyField> fields;
+  if (ListMode == lmReference) {
+    fields.push_back({tagPositions, 2, true});
+    if (old && ListKind == pkTI) fields.push_back({tagFlags, 1, false});
+  } else {
+    fields.push_back({tagNames, TItem::MaxName + 1, true});
+    if (ListKind == pkTS) fields.push_back({tagFlags, 1, false});
+    if (ListKind == pkTI) {
+      for (uint16_t t : {tagGain, tagOffset, tagUpper, tagLower}) fields.push_back({t, 4, false});
+      fields.push_back({tagRelative, 1, false});
+      if (!old) fields.push_back({tagGroup, 1, false});
+    }
+    if (ListKind == pkTU && !old) {
+      fields.push_back({tagLinkOn, 2, false});
+      fields.push_back({tagLinkOff, 2, false});
+    }
+  }
+  for (const BodyField& f : fields) {
+    const int size = cfg.FieldSize(f.tag);
+    if (size < 0 ? f.required && n > 0 : uint64_t(size) != uint64_t(n) * f.entry) return false;
+  }
+  return true;
 }
 
 namespace {
@@ -282,6 +337,8 @@ void TParams::loadBody(int n, int rows) {
 void TParams::loadTiRows(int n, bool groupsStored, const std::vector<float>& upper, const std::vector<float>& lower,
                          const std::vector<uint8_t>& relative, const std::vector<uint8_t>& groups) {
   TiGroupTable* table = ctx().TiGroups;
+  int homeless = 0;  // rows whose thresholds found no room in the table
+  int unknown = 0;   // rows whose group index is beyond the table
   for (int i = 0; i < n; ++i) {
     TParam* p = Items[size_t(i)];
     if (!p) continue;
@@ -292,18 +349,24 @@ void TParams::loadTiRows(int n, bool groupsStored, const std::vector<float>& upp
     // Lists written before groups existed carry the thresholds per row: each
     // distinct triple becomes a group of its own (while the table has room).
     if (!groupsStored && (up != 0 || low != 0 || rel != 0)) {
-      g = table->IndexOfThresholds(up, low, rel);
-      if (g == 0) {
-        TiGroup added;
-        added.RelAperture = rel;
-        added.UpperThreshold = up;
-        added.LowerThreshold = low;
-        added.Name = QStringLiteral("Group%1").arg(table->Count());
-        if (table->Append(added)) g = table->Count();
-      }
+      g = table->FindOrAppend(up, low, rel);
+      if (g == 0) ++homeless;
     }
-    if (g > 0 && g <= table->Count()) p->TIGroupName = table->At(g - 1).Name;
+    if (g > 0 && g <= table->Count())
+      p->TIGroupName = table->At(g - 1).Name;
+    else if (g > 0)
+      ++unknown;
   }
+  if (unknown > 0)
+    ctx().config.ReportSkipped(QStringLiteral("Список %1: %2 сигналов ссылаются на группы ТИ, которых нет в таблице групп.")
+                                   .arg(ItemPath(this))
+                                   .arg(unknown));
+  if (homeless > 0)
+    ctx().config.ReportSkipped(
+        QStringLiteral("Список %1: пороги %2 сигналов не сохранены: в таблице групп ТИ нет места (не более %3).")
+            .arg(ItemPath(this))
+            .arg(homeless)
+            .arg(TiGroupTable::MaxGroups));
 }
 
 void TParams::loadOldBody(int n, int rows) {
@@ -348,4 +411,51 @@ void TParams::loadOldBody(int n, int rows) {
       p->SporadicPercent = sporadic[i];
     }
   }
+}
+
+// --- a change of layout ------------------------------------------------------------
+
+void CarryTiSettings(ModelContext& ctx, bool toOldLayout) {
+  TiGroupTable* table = ctx.TiGroups;
+  if (!table || !ctx.tree.root()) return;
+  int homeless = 0;
+  for (TreeNode* n = ctx.tree.root(); n; n = n->getNext()) {
+    auto* list = dynamic_cast<TParams*>(n->data());
+    if (!list || list->ListKind != pkTI || list->ListMode != lmOwn) continue;
+    for (int i = 0; i < list->Count; ++i) {
+      TParam* p = list->Row(i);
+      if (!p) continue;
+      if (toOldLayout) {
+        // What the current layout wrote for the row: its group's values.
+        const int g = table->IndexOf(p->TIGroupName);
+        const TiGroup none;
+        const TiGroup& e = g > 0 ? table->At(g - 1) : none;
+        p->AlarmHigh = e.UpperThreshold;
+        p->AlarmLow = e.LowerThreshold;
+        p->SporadicPercent = apertureByte(e.RelAperture);
+        continue;
+      }
+      const float up = p->AlarmHigh, low = p->AlarmLow, rel = float(p->SporadicPercent);
+      // Its group holds these values still, as a record holds them (the
+      // percent in whole numbers): the row keeps it.
+      const int own = table->IndexOf(p->TIGroupName);
+      if (own > 0 && table->At(own - 1).UpperThreshold == up && table->At(own - 1).LowerThreshold == low &&
+          apertureByte(table->At(own - 1).RelAperture) == p->SporadicPercent)
+        continue;
+      if (up == 0 && low == 0 && rel == 0) {
+        p->TIGroupName.clear();
+        continue;
+      }
+      // As a list written before groups existed is read.
+      const int g = table->FindOrAppend(up, low, rel);
+      if (g > 0)
+        p->TIGroupName = table->At(g - 1).Name;
+      else
+        ++homeless;
+    }
+  }
+  if (homeless > 0)
+    ctx.boxes.ShowError(QStringLiteral("Пороги %1 сигналов ТИ не перенесены в группы: в таблице групп ТИ нет места (не более %2).")
+                            .arg(homeless)
+                            .arg(TiGroupTable::MaxGroups));
 }

@@ -1,5 +1,7 @@
 #include "model/strutil.h"
 
+#include <QHashFunctions>
+
 QString TrimShort(const QString& s) {
   qsizetype end = s.size();
   while (end > 0 && s.at(end - 1).unicode() <= 32) --end;
@@ -48,3 +50,5 @@ QString ExtractWord(int n, const QString& s, const QString& delimiters) {
   });
   return out;
 }
+
+size_t NameHash::operator()(const QString& s) const noexcept { return qHash(QStringView(s), 0); }

@@ -26,6 +26,16 @@ int TiGroupTable::IndexOfThresholds(float upper, float lower, float relative) co
   return 0;
 }
 
+int TiGroupTable::FindOrAppend(float upper, float lower, float relative) {
+  if (const int g = IndexOfThresholds(upper, lower, relative)) return g;
+  TiGroup added;
+  added.RelAperture = relative;
+  added.UpperThreshold = upper;
+  added.LowerThreshold = lower;
+  added.Name = QStringLiteral("Group%1").arg(Count());
+  return Append(added) ? Count() : 0;
+}
+
 void TiGroupTable::WriteEntry(uint8_t* dest, const TiGroup& g) {
   std::memcpy(dest, &g.AbsAperture, 4);
   std::memcpy(dest + 4, &g.RelAperture, 4);

@@ -35,6 +35,9 @@ public:
   // 1-based position of the first group with these thresholds and relative
   // aperture, 0 for none.
   int IndexOfThresholds(float upper, float lower, float relative) const;
+  // The same, or a new group "Group<n>" (n the groups before it) with these
+  // values; 0 when none has them and the table is full.
+  int FindOrAppend(float upper, float lower, float relative);
 
   // Image form: Count() entries of EntrySize bytes, field by field.
   std::vector<uint8_t> ToBytes() const;

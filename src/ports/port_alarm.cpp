@@ -128,12 +128,13 @@ void TPortAlarm::LoadConfig() {
   c.Find<uint16_t>(tagAlarmTime, AlarmTime);
   uint8_t stored = 0;
   c.Find<uint8_t>(tagKeyCount, stored);
-  // The table holds 50 keys, and only whole keys the field really holds count.
-  const int inField = std::max(c.FieldSize(tagKeys), 0) / int(sizeof(int64_t));
-  const int keys = std::min({int(stored), MaxKeys, inField});
+  // The table holds 50 keys, and only whole keys the field holds count; keys
+  // the field holds beyond the count or the table are said.
+  const TConfig::Counted keys = c.CountedField(tagKeys, stored, int(sizeof(int64_t)), MaxKeys);
   Keys.fill(0);
-  if (keys > 0) c.FindField(tagKeys, uint32_t(keys) * sizeof(int64_t), Keys.data());
-  KeyCount = uint8_t(keys);
+  if (keys.take > 0) c.FindField(tagKeys, uint32_t(keys.take) * sizeof(int64_t), Keys.data());
+  KeyCount = uint8_t(keys.take);
+  if (keys.cut()) c.ReportCounted(Name, QStringLiteral("ключей"), keys);
 
   std::array<int16_t, InputCount> positions;
   for (int i = 0; i < InputCount; ++i) positions[size_t(i)] = int16_t(i);

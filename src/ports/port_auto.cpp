@@ -1,5 +1,6 @@
 #include "ports/port_auto.h"
 
+#include "model/child_groups.h"
 #include "model/context.h"
 #include "model/params.h"
 #include "model/storage.h"
@@ -180,25 +181,42 @@ void TPortAuto::LoadConfig() {
   if (!c.CheckVersion(Name)) return;
   c.Find<uint8_t>(tagNumber, Number);
   c.Find<uint8_t>(tagEnabled, AutoEnabled);
-  auto count = [&](uint16_t tag, const QString& kind) {
-    int32_t n = 0;
-    c.Find<int32_t>(tag, n);
-    if (n >= 0 && n <= MaxOutputs) return int(n);
-    ctx().boxes.ShowError(QStringLiteral("Порт %1: записано %2 выходных %3, допустимо от 0 до %4")
-                              .arg(Name)
-                              .arg(n)
-                              .arg(kind)
-                              .arg(MaxOutputs));
-    return std::clamp<int>(n, 0, MaxOutputs);
-  };
-  const int n = count(tagTSCount, ParamKindName(pkTS));
-  const int m = count(tagTUCount, ParamKindName(pkTU));
-  for (int i = 0; i < n; ++i) OutTSNames << QString();
-  for (int i = 0; i < m; ++i) OutTUNames << QString();
+  // The names live only in the lists: the outputs are the rows the list
+  // groups hold, whatever the port's counts (13, 15) say.
+  const uint16_t tags[2] = {ParamKindOf(pkTS)->GroupTag, ParamKindOf(pkTU)->GroupTag};
+  const uint16_t counts[2] = {ParamKindOf(pkTS)->CountTag, ParamKindOf(pkTU)->CountTag};
+  int rows[2] = {0, 0};
+  int at[2] = {-1, -1};
+  int other = 0;  // groups no list takes, that hold something
+  const int outerMark = c.GroupStart;
+  {
+    ChildGroups groups(c);
+    for (int tag = groups.Next(); tag >= 0; tag = groups.Next()) {
+      const int k = tag == tags[0] ? 0 : tag == tags[1] ? 1 : -1;
+      const int header = c.GroupStart;
+      groups.Enter();
+      uint16_t n = 0;
+      if (k >= 0) c.Find<uint16_t>(counts[k], n);
+      if (k >= 0 && at[k] < 0 && n > 0) {
+        at[k] = header;
+        rows[k] = std::min<int>(n, MaxOutputs);
+      } else if (k < 0 || n > 0 || c.FieldSize(41) > 0) {
+        ++other;  // an empty list of no names costs nothing
+      }
+    }
+  }
+  c.GroupStart = outerMark;
+  for (int i = 0; i < rows[0]; ++i) OutTSNames << QString();
+  for (int i = 0; i < rows[1]; ++i) OutTUNames << QString();
   Rebuild();
   UpdateCaption();
-  if (ListTS && c.PeekGroup() == ListTS->KindInfo().GroupTag) ListTS->LoadConfig();
-  if (ListTU && c.PeekGroup() == ListTU->KindInfo().GroupTag) ListTU->LoadConfig();
+  for (auto [list, k] : {std::pair{ListTS, 0}, std::pair{ListTU, 1}})
+    if (list && at[k] >= 0) {
+      c.Pos = at[k];
+      list->LoadConfig();
+    }
+  c.GroupStart = outerMark;
+  if (other > 0) c.ReportSkipped(QStringLiteral("Порт %1: записи из файла не загружены (%2).").arg(Name).arg(other));
   // The names come back with the lists: a later rebuild keeps them.
   for (auto [list, names] : {std::pair{ListTS, &OutTSNames}, std::pair{ListTU, &OutTUNames}})
     for (int i = 0; list && i < list->Count && i < names->size(); ++i)

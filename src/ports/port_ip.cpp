@@ -256,6 +256,7 @@ void TPortIP::LoadConfig() {
   // count above those present never takes the next port's group, and groups
   // beyond the count are not loaded.
   int notLoaded = 0;
+  int loaded = 0;
   {
     ChildGroups groups(c);
     // The link list's group comes first; without workstations there is no
@@ -263,7 +264,11 @@ void TPortIP::LoadConfig() {
     const int listTag = ParamKindOf(pkTS)->GroupTag;
     int tag = groups.Next();
     if (tag == listTag) {
-      if (LinkStatusList) LinkStatusList->LoadConfig();
+      if (LinkStatusList) {
+        // Its entries follow the workstations, which say what they lose.
+        LinkStatusList->OwnerReportsCut = true;
+        LinkStatusList->LoadConfig();
+      }
       tag = groups.Next();
     }
     for (int i = 0; tag >= 0; ++i, tag = groups.Next()) {
@@ -274,11 +279,25 @@ void TPortIP::LoadConfig() {
       }
       groups.Enter();
       ws->LoadConfig();
+      ++loaded;
     }
   }
   if (notLoaded > 0)
     c.ReportSkipped(QStringLiteral("%1: ПЭВМ из файла не загружены (%2).").arg(Name).arg(notLoaded));
 
+  const int storedLinks = LinkStatusList ? LinkStatusList->StoredCount : -1;
+  const QString links = LinkStatusList ? ItemPath(LinkStatusList) : QString();
   UpdateLinkNames(false);
+  // Entries the stored list lacks are named as a new workstation's entry would be.
+  if (LinkStatusList)
+    for (int i = std::max(storedLinks, 0); i < LinkStatusList->Count; ++i)
+      if (TParam* p = LinkStatusList->Items[size_t(i)]) p->Name = p->DefName;
+  // A count above the workstations present counts those: no link entry without one.
+  if (loaded < PcCount) {
+    PcCount = uint8_t(loaded);
+    RebuildLinkList();
+  }
+  const int keptLinks = LinkStatusList ? LinkStatusList->Count : 0;
+  if (notLoaded == 0 && storedLinks > keptLinks) c.ReportSkipped(TParams::CutText(links, storedLinks, keptLinks));
   if (Node) Node->setExpanded(true);
 }

@@ -1,5 +1,6 @@
 #include "ports/port_pairs.h"
 
+#include "model/child_groups.h"
 #include "model/context.h"
 #include "model/params.h"
 #include "model/storage.h"
@@ -196,37 +197,52 @@ void TPortPairs::LoadConfig() {
   TConfig& c = ctx().config;
   if (!c.CheckVersion(Name)) return;
   c.Find<uint8_t>(tagNumber, Number);
-  uint16_t stored = PairCount;
-  c.Find<uint16_t>(traits_.CountTag, stored);
-  if (stored > MaxPairs) {
-    ctx().boxes.ShowError(QStringLiteral("Порт %1: записано %2 сигналов, прочитаны первые %3")
-                              .arg(Name)
-                              .arg(stored)
-                              .arg(MaxPairs));
-    stored = MaxPairs;
+  // The records present count, not the stored count: a count typed into the
+  // frame and never applied is saved beside the records of the old one.
+  const int outerMark = c.GroupStart;
+  const uint16_t listTag = ParamKindOf(traits_.Kind)->GroupTag;
+  std::vector<int> records;
+  int list = -1;
+  int other = 0;
+  {
+    ChildGroups groups(c);
+    for (int tag = groups.Next(); tag >= 0; tag = groups.Next()) {
+      if (tag == traits_.RecordTag && list < 0)
+        records.push_back(c.GroupStart);
+      else if (tag == listTag && list < 0)
+        list = c.GroupStart;
+      else
+        ++other;
+    }
   }
-  PairCount = stored;
+  if (records.size() > size_t(MaxPairs)) {
+    c.ReportSkipped(QStringLiteral("Порт %1: записано %2 сигналов, прочитаны первые %3")
+                        .arg(Name)
+                        .arg(records.size())
+                        .arg(MaxPairs));
+    records.resize(MaxPairs);
+  }
+  PairCount = uint16_t(records.size());
   Rebuild();
   UpdateCaption();
 
   // Links come from the image only: a record it does not describe links nothing.
-  for (auto& r : Records) r->OffIndex = r->OnIndex = -1;
-  // The controller's loop skips the port's group by the mark it set: keep it.
-  const int outerMark = c.GroupStart;
-  for (auto& r : Records) {
-    const int before = c.Pos;
-    if (c.NextGroup() != traits_.RecordTag) {
-      // Fewer records than the count: what follows is the list (or not ours).
-      c.Pos = before;
-      break;
-    }
-    const int header = c.Pos - TConfig::HeaderSize;
-    loadRecord(*r);
-    c.GroupStart = header;
-    c.SkipGroup();
+  for (size_t i = 0; i < Records.size(); ++i) {
+    TPairRecord& r = *Records[i];
+    r.OffIndex = r.OnIndex = -1;
+    c.GroupStart = records[i];
+    c.Pos = records[i] + TConfig::HeaderSize;
+    loadRecord(r);
   }
+  if (list >= 0 && SignalList) {
+    c.Pos = list;
+    SignalList->LoadConfig();
+  } else if (list >= 0) {
+    ++other;  // names without records
+  }
+  // The controller's loop skips the port's group by the mark it set.
   c.GroupStart = outerMark;
-  if (SignalList && c.PeekGroup() == SignalList->KindInfo().GroupTag) SignalList->LoadConfig();
+  if (other > 0) c.ReportSkipped(QStringLiteral("Порт %1: записи из файла не загружены (%2).").arg(Name).arg(other));
   // The records store no names: they are their signals' names, and the
   // signals' default names follow.
   namesFromList();

@@ -2,6 +2,7 @@
 
 #include "model/context.h"
 #include "model/frame.h"
+#include "model/params.h"
 #include "model/storage.h"
 #include "model/tree.h"
 #include "shell/dido.h"
@@ -154,6 +155,12 @@ void TController::applyBoards() {
 void TController::ApplyModel() {
   ModelContext& c = ctx();
   const ControllerIdent& id = c.Ident;
+  // A firmware change across the older list layout carries every ТИ signal's
+  // thresholds and sporadic percent between its group and its own values,
+  // so the next save writes the values the frames showed before.
+  const int oldLayout = UsesOldListLayout(id) ? 1 : 0;
+  if (oldListLayout_ >= 0 && oldLayout != oldListLayout_) CarryTiSettings(c, oldLayout == 1);
+  oldListLayout_ = oldLayout;
   switch (ControllerType) {
     case models::Type18:
       c.PortNumberMin = 2;
@@ -226,6 +233,18 @@ void TController::ApplyModel() {
 void TController::SaveConfig() {
   ModelContext& c = ctx();
   ApplyModel();
+  // A signal past a collection's limit has no number: a reference to it
+  // would be written as none. Like an image too large, that is no save.
+  if (c.Storage)
+    for (int kind = pkTS; kind <= pkMTS; ++kind)
+      if (const int surplus = c.Storage->Surplus(kind); surplus > 0) {
+        c.boxes.ShowError(QStringLiteral("Сигналов %1 больше %2 (лишних %3): их номера и ссылки на них не записать.")
+                              .arg(ParamKindName(kind))
+                              .arg(TParams::MaxCount)
+                              .arg(surplus));
+        c.SaveAborted = true;
+      }
+  if (c.SaveAborted) return;
   TreeNode* root = Node;
   for (int i = 0; i < root->count(); ++i)
     if (TItem* b = root->child(i)->data()) b->SaveConfig();
@@ -292,6 +311,8 @@ TItem* TController::FindPortForTag(int tag, int& comGroupsMatched) const {
 void TController::LoadConfig() {
   ModelContext& c = ctx();
   TConfig& cfg = c.config;
+  // The lists are read in the layout of the identity at hand.
+  oldListLayout_ = UsesOldListLayout(c.Ident) ? 1 : 0;
   ShowFrame();
   if (c.Storage) c.Storage->SetEnabled(false);
   if (IFrameHost* h = frame_.host()) h->setWaitCursor(true);

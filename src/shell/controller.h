@@ -60,6 +60,9 @@ private:
   int freeComOrdinal() const;
 
   TFrame1& frame_;
+  // The list layout the ТИ settings of the tree are held for (firmware 1.x
+  // per row, else by group); -1 before the first model pass.
+  int oldListLayout_ = -1;
 };
 
 // The controller of a configuration (the root's item), or nullptr.

@@ -56,14 +56,16 @@ void TProc::LoadConfig() {
   c.Find<uint8_t>(2, frame_.BlockCount);
   c.Find<uint8_t>(3, frame_.PortCount);
   c.FindString(77, Place);
-  // The table holds 100 groups: a larger stored count reads the first 100.
+  // The table holds 100 groups, and only whole groups the field holds count;
+  // groups the field holds beyond the count or the table are said.
   TiGroups.Clear();
   uint8_t count = 0;
   c.Find<uint8_t>(20, count);
-  const int n = std::min<int>(count, TiGroupTable::MaxGroups);
-  std::vector<uint8_t> raw(size_t(n) * TiGroupTable::EntrySize);
-  const int stored = c.FieldSize(46);
-  if (n > 0 && stored > 0 && c.FindField(46, uint32_t(raw.size()), raw.data()))
-    TiGroups.FromBytes(raw.data(), std::min<size_t>(raw.size(), size_t(stored)), n);
+  const TConfig::Counted groups = c.CountedField(46, count, TiGroupTable::EntrySize, TiGroupTable::MaxGroups);
+  if (groups.take > 0) {
+    std::vector<uint8_t> raw(size_t(groups.take) * TiGroupTable::EntrySize);
+    if (c.FindField(46, uint32_t(raw.size()), raw.data())) TiGroups.FromBytes(raw.data(), raw.size(), groups.take);
+  }
+  if (groups.cut()) c.ReportCounted(Name, QStringLiteral("групп ТИ"), groups);
   if (!c.FindField(34, 4, PasswordFlags.data())) PasswordFlags = {0, 1, 0, 0};
 }

@@ -81,7 +81,7 @@ protected:
     ImagePatch img{ctx, ctx.ConfigImageSize};
     patch(img);
     img.seal();
-    return ParseImage(ctx, configRoot, ctx.ConfigImageSize, QStringLiteral("test.cfg"));
+    return ParseImage(ctx, configRoot, img.size, QStringLiteral("test.cfg"));
   }
 
   // An item's group alone, as its SaveConfig writes it.

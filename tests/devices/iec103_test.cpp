@@ -178,6 +178,44 @@ TEST_F(Iec103, ANewerDeviceRecordLeavesTheDeviceWithItsDefaults) {
   EXPECT_TRUE(dynamic_cast<TRTU103*>(q->Device(1))->Tables.TS.empty());
 }
 
+// The counts (fields 13 to 15) travel beside the tables: a count above the
+// rows present counts those (no rows of zeros, no signals made of them), and
+// rows present beyond the count are said.
+TEST_F(Iec103, TableCountsAreCheckedAgainstTheRowsPresent) {
+  const struct Case {
+    uint8_t tsCount;
+    size_t rows;
+    QStringList errors;
+  } cases[] = {
+      {255, 3, {}},
+      {3, 3, {}},
+      // The list made of the one row then says what it leaves of the names.
+      {1, 1,
+       {QStringLiteral("3_Порт МЭК 870-5-103 / 9_Своя: строки таблиц сверх их числа не загружены."),
+        QStringLiteral("Список 3_Порт МЭК 870-5-103 / 9_Своя / ТС: записано 3 сигналов, загружены первые 1.")}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(int(k.tsCount));
+    frame.ResetTree();
+    controller().ApplyModel();
+    TPort103* p = addPort103(3);
+    std::vector<TRTU103*> d = addDevices(p, {{9, QStringLiteral("Своя")}});
+    d[0]->Tables = tables({{1, 1}, {1, 2}, {1, 3}}, {}, {});
+    d[0]->Rebuild();
+    ASSERT_TRUE(reopenPatched([&](ImagePatch& img) {
+      const int device = img.groups(208).at(0);
+      img.data()[img.field(device, 13)] = k.tsCount;
+    }));
+    auto* q = dynamic_cast<TRTU103*>(port103(0)->Device(1));
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->Tables.TS.size(), k.rows);
+    ASSERT_NE(q->TSList, nullptr);
+    EXPECT_EQ(q->TSList->Count, int(k.rows));
+    EXPECT_EQ(boxes.errors(), k.errors);
+    EXPECT_EQ(ctx.config.Skipped(), !k.errors.isEmpty());
+  }
+}
+
 // --- the library ---------------------------------------------------------------
 
 TEST_F(Iec103, TheFixtureLibraryListsItsTypesAndAppliesLinesInFileOrder) {

@@ -257,7 +257,10 @@ TEST_F(Modules, RecordVersionsAboveWhatAModuleKnowsAreRefused) {
   }
 }
 
-TEST_F(Modules, AModeTheModuleDoesNotHaveLoadsAsTheDefault) {
+// A mode the module does not have (a newer program's file) loads as the
+// default and is said like a newer version, so the next Save asks for a name
+// instead of writing the module's ТУ names and references away.
+TEST_F(Modules, AModeTheModuleDoesNotHaveLoadsAsTheDefaultAndIsSaid) {
   TPortOrba* p = addOrba(3);
   auto* tav = addModule<TTAV24>(p, TTAV24::GroupTag);
   tav->TSList->Row(2)->Name = QStringLiteral("3_Порт.1_ТАВ-24.Ввод");
@@ -277,6 +280,10 @@ TEST_F(Modules, AModeTheModuleDoesNotHaveLoadsAsTheDefault) {
   // Mode 0 has 4 ТУ; the ten stored rows give way to them.
   EXPECT_EQ(lur2->TUList->Count, 4);
   EXPECT_TRUE(storageWhole());
+  EXPECT_EQ(boxes.errors(),
+            (QStringList{QStringLiteral("3_Порт ORBA / 1_ТАВ-24: неизвестный режим работы (5), принят режим по умолчанию."),
+                         QStringLiteral("3_Порт ORBA / 2_ЛУР-12: неизвестный режим работы (9), принят режим по умолчанию.")}));
+  EXPECT_TRUE(ctx.config.Skipped());
 }
 
 TEST_F(Modules, ChoosingABoardSetsTheModulesLine) {

@@ -139,12 +139,23 @@ TEST_F(Station, ShortForeignAndOversizedRecordsLoadWithinTheirBounds) {
   EXPECT_EQ(kp->ListTS->Count, 8192);
   EXPECT_EQ(kp->AsduAddress, 7);
   EXPECT_EQ(kp->Node->text(), QStringLiteral("7_КП"));
+  // What is not kept is said (and then the storage says that its ТС are full).
+  const QStringList said{QStringLiteral("3_Порт опроса КП / 7_КП: числа сигналов сверх допустимых не загружены.")};
+  EXPECT_EQ(boxes.errors().value(0), said[0]);
 
-  // Fewer than six counts: the МТС count is 0.
+  // Fewer than six counts: the МТС count is 0; the counts the field holds beyond are said.
+  boxes.reset();
   load(*kp, group(206, {field(48, {1}), field(20, {3}), countsField({1, 2, 3, 9, 9, 9}), field(108, {42})}));
   EXPECT_EQ(kp->SignalCounts, (std::array<uint16_t, 6>{1, 2, 3, 0, 0, 0}));
   EXPECT_EQ(kp->ListMTS, nullptr);
   EXPECT_EQ(kp->AsduAddress, 42);
+  EXPECT_EQ(boxes.errors(), said);
+
+  // Six counts stated where the field holds four: the others are 0, nothing is lost.
+  boxes.reset();
+  load(*kp, group(206, {field(48, {1}), field(20, {6}), countsField({1, 2, 3, 4})}));
+  EXPECT_EQ(kp->SignalCounts, (std::array<uint16_t, 6>{1, 2, 3, 4, 0, 0}));
+  EXPECT_TRUE(boxes.errors().isEmpty());
 }
 
 TEST_F(Station, ALoadedListMissingFromTheRecordLeavesTheOthersTheirNames) {
@@ -249,4 +260,56 @@ TEST_F(Station, Type18Firmware1PollsByIec101Only) {
   kp->Protocol = TKP::Karlet;
   controller().ApplyVersion(2, 0);
   EXPECT_EQ(kp->Protocol, TKP::Karlet);
+}
+
+// A file has no firmware version: a configuration saved at firmware 1.x
+// opens at the type's current firmware, its per-row ТИ thresholds and
+// sporadic percent turned into ТИ groups. Set to 1.x again, every ТИ value
+// is as it was, and the station's records are the ones saved.
+TEST_F(Station, Firmware1TiSettingsSurviveTheirOwnFile) {
+  controller().ApplyVersion(1, 0);
+  setCounts(*kp, {0, 0, 3, 0, 0, 0});
+  ASSERT_NE(kp->ListTI, nullptr);
+  struct Row {
+    float gain, offset, high, low;
+    uint8_t sporadic;
+  };
+  const Row rows[] = {{2, 1, 100, -5, 10}, {0, 0, 50, 0, 0}, {0.5f, 0, 0, 0, 0}};
+  for (int i = 0; i < 3; ++i) {
+    TParam* p = kp->ListTI->Row(i);
+    p->Gain = rows[i].gain;
+    p->Offset = rows[i].offset;
+    p->AlarmHigh = rows[i].high;
+    p->AlarmLow = rows[i].low;
+    p->SporadicPercent = rows[i].sporadic;
+  }
+  auto stationGroup = [&] {
+    ImagePatch img{ctx, ctx.ConfigImageSize};
+    const int at = img.groups(206).at(0);
+    return Bytes(ctx.image.data() + at, ctx.image.data() + at + img.length(at));
+  };
+  ASSERT_TRUE(BuildImage(ctx, configRoot, QStringLiteral("test.cfg")));
+  const Bytes saved = stationGroup();
+
+  // Open: the type's own identity, then the model pass.
+  configRoot.UseModelIdentity = true;
+  ASSERT_TRUE(ParseImage(ctx, configRoot, ctx.ConfigImageSize, QStringLiteral("test.cfg")));
+  controller().LoadModelIdentity();
+  controller().ApplyModel();
+  ASSERT_EQ(ctx.Ident.Major, 2);
+  controller().ApplyVersion(1, 0);
+
+  auto* station = dynamic_cast<TKP*>(kpPort(0)->Device(1));
+  ASSERT_TRUE(station && station->ListTI);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const TParam* p = station->ListTI->Row(i);
+    EXPECT_EQ(p->Gain, rows[i].gain);
+    EXPECT_EQ(p->Offset, rows[i].offset);
+    EXPECT_EQ(p->AlarmHigh, rows[i].high);
+    EXPECT_EQ(p->AlarmLow, rows[i].low);
+    EXPECT_EQ(p->SporadicPercent, rows[i].sporadic);
+  }
+  ASSERT_TRUE(BuildImage(ctx, configRoot, QStringLiteral("test.cfg")));
+  EXPECT_EQ(stationGroup(), saved);
 }

@@ -295,7 +295,9 @@ TEST_F(Meters, ANewerMeterInTheMiddleCostsOnlyItself) {
   EXPECT_EQ(dynamic_cast<TMeter*>(q->Device(2))->TIList, nullptr);
 }
 
-TEST_F(Meters, AnUndefinedEnergyKindFromAFileIsTheDefault) {
+// An energy kind this program does not know (a newer program's file) is
+// said like a newer version, so the next Save asks for a name.
+TEST_F(Meters, AnUndefinedEnergyKindFromAFileIsTheDefaultAndIsSaid) {
   TMeter* m = addMeter(addMeterPort(TPortCC301::Tag, 3));
   tick(*m, {6});
   ASSERT_TRUE(reopenPatched([](ImagePatch& img) {
@@ -307,5 +309,7 @@ TEST_F(Meters, AnUndefinedEnergyKindFromAFileIsTheDefault) {
   EXPECT_EQ(cc->EnergyKind, 0);
   EXPECT_EQ(cc->TIList, nullptr);
   EXPECT_EQ(defNames(cc->TIIList).size(), 4);
-  EXPECT_TRUE(boxes.errors().isEmpty());
+  EXPECT_EQ(boxes.errors(), QStringList{QStringLiteral(
+                                "3_Порт CC301 / 1_CC301: неизвестный вид хранения энергии (7), принято значение по умолчанию.")});
+  EXPECT_TRUE(ctx.config.Skipped());
 }

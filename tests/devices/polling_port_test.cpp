@@ -360,6 +360,35 @@ TEST_F(Family, DevicesBeyondTheCountAreLeftAndSaidSoOnce) {
   EXPECT_EQ(boxes.errors(), QStringList{QStringLiteral("3_Порт опроса КП: устройства из файла не загружены (2).")});
 }
 
+// A stored link-status list shorter than the devices (a file of another
+// writer): the entries it lacks are named as a new device's entry is, and
+// keep that name through a later station and the next save.
+TEST_F(Family, LinkEntriesTheStoredListLacksAreNamedLikeANewDevicesEntry) {
+  TPortKP* p = addPort(3);
+  for (uint8_t n : {1, 2, 3}) addStation(p, n);
+  p->LinkStatusList->Row(0)->Name = QStringLiteral("3_Порт.Связь с КП 1");
+
+  ASSERT_TRUE(reopenPatched([](ImagePatch& img) {
+    const int port = img.groups(112).at(0);
+    int list = -1;
+    for (int g : img.groups(211))
+      if (list < 0 && g > port) list = g;
+    ASSERT_GT(list, port);
+    img.splice(list, img.length(list),
+               group(211, {field(48, {1}), field(13, u16le(1)), field(41, names65({"3_Порт.Связь с КП 1"})),
+                           field(78, {0})}));
+  }));
+  TPortKP* q = kpPort(0);
+  const QStringList expected{"3_Порт.Связь с КП 1", "3_Порт.связь_2_КП", "3_Порт.связь_3_КП"};
+  EXPECT_EQ(names(q->LinkStatusList), expected);
+  EXPECT_EQ(defNames(q->LinkStatusList), (QStringList{"3_Порт.связь_1_КП", "3_Порт.связь_2_КП", "3_Порт.связь_3_КП"}));
+  EXPECT_FALSE(ctx.config.Skipped());
+
+  addStation(q, 4);
+  ASSERT_TRUE(saveAndLoad());
+  EXPECT_EQ(names(kpPort(0)->LinkStatusList), expected + QStringList{"3_Порт.связь_4_КП"});
+}
+
 TEST_F(Family, ANewerPortIsRefusedWithItsDefaults) {
   addStation(addPort(3));
   ASSERT_TRUE(reopenPatched([](ImagePatch& img) {

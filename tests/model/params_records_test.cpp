@@ -333,17 +333,24 @@ TEST_F(ListRecords, LoadTable) {
     int count;            // rows afterwards
     const char* row0;     // name of row 0 afterwards
     const char* lastRow;  // name of the last row afterwards
-    int errors;
+    const char* error;    // the message, if any
   };
   const Case cases[] = {
-      {"owner's 12 rows win over 8 stored", eight, 12, 12, "A0", "9_Порт.Пр12", 0},
-      {"owner's 2 rows win over 8 stored", eight, 2, 2, "A0", "A1", 0},
+      {"owner's 12 rows win over 8 stored", eight, 12, 12, "A0", "9_Порт.Пр12", nullptr},
+      {"owner's 2 rows win over 8 stored, and the rows lost are said", eight, 2, 2, "A0", "A1",
+       "Список ТС: записано 8 сигналов, загружены первые 2."},
       {"another kind's group is not read", group(212, {field(48, {1}), field(15, u16le(1))}), 3, 3, "9_Порт.Пр1",
-       "9_Порт.Пр3", 0},
+       "9_Порт.Пр3", nullptr},
       {"newer version", group(211, {field(48, {2}), field(13, u16le(1)), field(41, names65({"B"}))}), 2, 2,
-       "9_Порт.Пр1", "9_Порт.Пр2", 1},
+       "9_Порт.Пр1", "9_Порт.Пр2", "Новая версия ТС"},
       {"no version field counts as known", group(211, {field(13, u16le(1)), field(41, names65({"B"}))}), 1, 1, "B",
-       "B", 0},
+       "B", nullptr},
+      {"names for fewer rows than the count are said", group(211, {field(48, {1}), field(13, u16le(3)),
+                                                                   field(41, names65({"C0", "C1"})), field(78, Bytes(3, 0))}),
+       3, 3, "C0", "", "Список ТС: записи сигналов не совпадают с их числом (3), прочитано не всё."},
+      {"flags for more rows than the count are said", group(211, {field(48, {1}), field(13, u16le(1)),
+                                                                  field(41, names65({"D0"})), field(78, Bytes(2, 0))}),
+       1, 1, "D0", "D0", "Список ТС: записи сигналов не совпадают с их числом (1), прочитано не всё."},
   };
   for (const Case& c : cases) {
     driver.reset();
@@ -352,10 +359,7 @@ TEST_F(ListRecords, LoadTable) {
     EXPECT_EQ(l->Count, c.count) << c.what;
     EXPECT_EQ(l->Items[0]->Name, QString::fromUtf8(c.row0)) << c.what;
     EXPECT_EQ(l->Items[size_t(l->Count - 1)]->Name, QString::fromUtf8(c.lastRow)) << c.what;
-    EXPECT_EQ(driver.errors().size(), c.errors) << c.what;
-    if (c.errors) {
-      EXPECT_EQ(driver.errors()[0], QStringLiteral("Новая версия ТС"));
-    }
+    EXPECT_EQ(driver.errors(), c.error ? QStringList{QString::fromUtf8(c.error)} : QStringList()) << c.what;
   }
 }
 
@@ -392,6 +396,9 @@ TEST_F(ListRecords, ListsWithoutGroupIndexesGetGroupsByThresholds) {
   load(*again, img);
   EXPECT_EQ(table.Count(), TiGroupTable::MaxGroups);
   EXPECT_TRUE(again->Items[0]->TIGroupName.isEmpty());
+  // The thresholds are lost to the next save: the load says so.
+  EXPECT_EQ(driver.errors(), QStringList{QStringLiteral(
+                                 "Список ТИ: пороги 3 сигналов не сохранены: в таблице групп ТИ нет места (не более 100).")});
 }
 
 TEST_F(ListRecords, GroupIndexesBeyondTheTableAreNotUsed) {
@@ -403,6 +410,34 @@ TEST_F(ListRecords, GroupIndexesBeyondTheTableAreNotUsed) {
   EXPECT_EQ(ti->Items[0]->TIGroupName, QStringLiteral("Один"));
   EXPECT_TRUE(ti->Items[1]->TIGroupName.isEmpty());
   EXPECT_TRUE(ti->Items[2]->TIGroupName.isEmpty());
+  // The next save writes them without a group: the load says so.
+  EXPECT_EQ(driver.errors(),
+            QStringList{QStringLiteral("Список ТИ: 2 сигналов ссылаются на группы ТИ, которых нет в таблице групп.")});
+}
+
+// A change of firmware across the older layout moves the thresholds and the
+// sporadic percent between a signal's group and its own values, as each
+// layout's record holds them; back again, a signal keeps the group it had.
+TEST_F(ListRecords, AChangeOfLayoutCarriesTheTiSettings) {
+  table.Append({0.5f, 2.4f, 100, -10, QStringLiteral("Токи")});
+  TParams* ti = own(pkTI, 3);
+  ti->Items[0]->TIGroupName = QStringLiteral("Токи");
+  ti->Items[1]->TIGroupName = QStringLiteral("нет такой");
+  CarryTiSettings(ctx, true);
+  EXPECT_EQ(ti->Items[0]->AlarmHigh, 100.0f);
+  EXPECT_EQ(ti->Items[0]->AlarmLow, -10.0f);
+  EXPECT_EQ(ti->Items[0]->SporadicPercent, 2);
+  EXPECT_EQ(ti->Items[1]->AlarmHigh, 0.0f);
+
+  // The older frame edits the values of row 2; row 0 is left alone.
+  ti->Items[2]->AlarmHigh = 7;
+  CarryTiSettings(ctx, false);
+  EXPECT_EQ(ti->Items[0]->TIGroupName, QStringLiteral("Токи"));
+  EXPECT_TRUE(ti->Items[1]->TIGroupName.isEmpty());
+  EXPECT_EQ(ti->Items[2]->TIGroupName, QStringLiteral("Group1"));
+  ASSERT_EQ(table.Count(), 2);
+  EXPECT_EQ(table.At(1).UpperThreshold, 7.0f);
+  EXPECT_TRUE(driver.errors().isEmpty());
 }
 
 TEST_F(ListRecords, StorageCollectionsAreNeverSaved) {

@@ -50,7 +50,7 @@ protected:
     c.EndGroup(start);
     const int end = c.Pos;
     c.StartRead(TConfig::HeaderSize, end);
-    c.MarkGroup();
+    c.GroupStart = 0;  // the controller's loader marks the group's header
     item.LoadConfig();
   }
   void loadBytes(TItem& item, const Bytes& bytes) {

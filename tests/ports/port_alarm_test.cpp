@@ -145,12 +145,20 @@ TEST_F(AlarmPort, GroupBytesInFieldOrder) {
 }
 
 TEST_F(AlarmPort, CraftedKeyCountsReadNoMoreThanTheTableAndTheFieldHold) {
+  // A count above the keys present counts those; keys present beyond the
+  // count or the table are said.
   struct Case {
     uint8_t count;
     int keysInField;
     int expected;
+    const char* error;
   };
-  for (const Case& k : {Case{200, 200, 50}, Case{5, 2, 2}, Case{3, 3, 3}, Case{4, 0, 0}}) {
+  for (const Case& k : {Case{200, 200, 50, "Порт доступа: ключей записано 200, загружено 50."},
+                        Case{60, 50, 50, nullptr}, Case{5, 2, 2, nullptr},
+                        Case{2, 5, 2, "Порт доступа: ключей записано 5, загружено 2."}, Case{3, 3, 3, nullptr},
+                        Case{4, 0, 0, nullptr}}) {
+    SCOPED_TRACE(int(k.count));
+    boxes.reset();
     port().Keys.fill(-1);
     loadCrafted([&](TConfig& c) {
       c.Write<uint8_t>(20, k.count);
@@ -158,13 +166,15 @@ TEST_F(AlarmPort, CraftedKeyCountsReadNoMoreThanTheTableAndTheFieldHold) {
       for (int i = 0; i < k.keysInField; ++i) keys[size_t(i)] = 1000 + i;
       if (k.keysInField) c.WriteField(44, uint32_t(keys.size() * 8), keys.data());
     });
-    EXPECT_EQ(port().KeyCount, k.expected) << int(k.count);
+    EXPECT_EQ(port().KeyCount, k.expected);
     if (k.expected) {
       EXPECT_EQ(port().Keys[size_t(k.expected - 1)], 1000 + k.expected - 1);
     }
     if (k.expected < TPortAlarm::MaxKeys) {
       EXPECT_EQ(port().Keys[size_t(k.expected)], 0);
     }
+    EXPECT_EQ(boxes.errors(), k.error ? QStringList{QString::fromUtf8(k.error)} : QStringList());
+    EXPECT_EQ(ctx.config.Skipped(), k.error != nullptr);
   }
 }
 

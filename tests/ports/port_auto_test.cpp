@@ -187,26 +187,42 @@ TEST_F(AutoPort, SavedAndLoadedWithTheStoredNamesAndTheCommandsBlocking) {
   EXPECT_FALSE(menuEnabled(117));
 }
 
-TEST_F(AutoPort, CraftedCountsAreBoundedAndReported) {
+// The output names live only in the list groups: the outputs are what they
+// hold, whatever the port's counts say (above, below, negative or beyond
+// the limit), so nothing is invented or dropped and nothing needs saying.
+TEST_F(AutoPort, TheOutputsAreTheRowsTheListGroupsHold) {
   struct Case {
     int32_t ts, tu;
-    int rowsTS, rowsTU;
+    QStringList tsNames, tuNames;
   };
-  for (const Case& k : {Case{-1, 2, 0, 2}, Case{9000, 0, 8192, 0}, Case{3, INT32_MAX, 3, 8192}}) {
+  const Case cases[] = {
+      {-1, 2, {"A", "B"}, {"C", "D"}},
+      {9000, 0, {"A"}, {}},
+      {3, INT32_MAX, {}, {"X"}},
+      {1, 1, {"A", "B", "C"}, {"D"}},
+      {2, 2, {}, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.ts << ' ' << k.tu);
     boxes.reset();
     loadCrafted(port(), 117, [&](TConfig& c) {
       c.Write<int32_t>(13, k.ts);
       c.Write<int32_t>(15, k.tu);
+      for (auto [tag, countTag, names] : {std::tuple{211, 13, &k.tsNames}, std::tuple{212, 15, &k.tuNames}}) {
+        if (names->isEmpty()) continue;
+        const int g = c.BeginItem(uint16_t(tag), 1);
+        c.Write<uint16_t>(uint16_t(countTag), uint16_t(names->size()));
+        c.WriteStrings(41, std::vector<QString>(names->begin(), names->end()));
+        if (tag == 211) c.WriteField(78, uint32_t(names->size()), Bytes(size_t(names->size()), 0).data());
+        c.EndGroup(g);
+      }
     });
-    ASSERT_FALSE(boxes.errors().isEmpty());
-    EXPECT_TRUE(boxes.errors()[0].startsWith(QStringLiteral("Порт Автоматики: записано "))) << k.ts << ' ' << k.tu;
-    EXPECT_EQ(port().ListTS ? port().ListTS->Count : 0, k.rowsTS);
-    EXPECT_EQ(port().ListTU ? port().ListTU->Count : 0, k.rowsTU);
+    EXPECT_EQ(names(port().ListTS), k.tsNames);
+    EXPECT_EQ(names(port().ListTU), k.tuNames);
+    EXPECT_EQ(port().OutTSNames, k.tsNames);
+    EXPECT_TRUE(boxes.errors().isEmpty()) << boxes.errors().join('|').toStdString();
+    EXPECT_FALSE(ctx.config.Skipped());
   }
-  EXPECT_EQ(boxes.errors()[0], QStringLiteral("Порт Автоматики: записано 2147483647 выходных ТУ, допустимо от 0 до 8192"));
-  boxes.reset();
-  loadCrafted(port(), 117, [&](TConfig& c) { c.Write<int32_t>(13, 1); });
-  EXPECT_TRUE(boxes.errors().isEmpty());
 }
 
 TEST_F(AutoPort, ExportIntoAUsersFileKeepsEveryLineOutsideItsSectionsByteForByte) {

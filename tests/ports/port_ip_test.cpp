@@ -308,15 +308,17 @@ TEST_F(IpPort, WithoutAWorkstationClassNothingIsAddedAndLaterGroupsStillLoad) {
 }
 
 TEST_F(IpPort, AStoredCountOtherThanTheWorkstationsPresentTakesOnlyItsOwnGroups) {
-  // More counted than present: nothing is lost and the next port still
-  // loads; fewer counted: the rest is not loaded, and the load says so.
+  // More counted than present: nothing is lost, the count is the
+  // workstations present (no link entry without a workstation) and the next
+  // port still loads; fewer counted: the rest is not loaded, and the load says so.
   const struct Case {
     uint8_t count;
     size_t loaded;
     QStringList errors;
+    QStringList links;  // the link-status list's names afterwards
   } cases[] = {
-      {3, 1, {}},
-      {0, 0, {QStringLiteral("0_Порт_IP: ПЭВМ из файла не загружены (1).")}},
+      {3, 1, {}, {QStringLiteral("0_Порт_IP.связь_ПЭВМ_Щит")}},
+      {0, 0, {QStringLiteral("0_Порт_IP: ПЭВМ из файла не загружены (1).")}, {}},
   };
   addWorkstation(QStringLiteral("Щит"));
   alarm()->KeyCount = 1;
@@ -334,6 +336,11 @@ TEST_F(IpPort, AStoredCountOtherThanTheWorkstationsPresentTakesOnlyItsOwnGroups)
     boxes.reset();
     ASSERT_TRUE(ParseImage(ctx, configRoot, ctx.ConfigImageSize, QStringLiteral("a.cfg"))) << int(c.count);
     EXPECT_EQ(ip().Workstations().size(), c.loaded) << int(c.count);
+    EXPECT_EQ(ip().PcCount, c.loaded) << int(c.count);
+    QStringList links;
+    for (int i = 0; ip().LinkStatusList && i < ip().LinkStatusList->Count; ++i)
+      links << ip().LinkStatusList->Items[size_t(i)]->Name;
+    EXPECT_EQ(links, c.links) << int(c.count);
     EXPECT_EQ(boxes.errors().size(), c.errors.size()) << int(c.count);
     for (const QString& e : c.errors)
       EXPECT_TRUE(!boxes.errors().isEmpty() && boxes.errors()[0].startsWith(e)) << boxes.errors().join('|').toStdString();

@@ -290,13 +290,15 @@ TEST_F(PairPorts, RecordWithoutStoredPositionsLinksNothing) {
   TPortTS2* p = add<TPortTS2>(132);
   loadCrafted(*p, 132, [](TConfig& c) {
     c.Write<uint16_t>(13, 2);
-    const int r = c.BeginItem(230, 1);
+    int r = c.BeginItem(230, 1);
     c.Write<uint16_t>(17, 40);
     c.EndGroup(r);
-    // The second record group is missing.
+    r = c.BeginItem(230, 1);  // no field at all
+    c.EndGroup(r);
   });
   ASSERT_EQ(p->Records.size(), 2u);
   EXPECT_EQ(static_cast<TTS2&>(*p->Records[0]).TransitionTime, 40);
+  EXPECT_EQ(static_cast<TTS2&>(*p->Records[1]).TransitionTime, 500);
   frame.RebuildStorage();
   p->ResolveParams();
   ASSERT_GT(storage(pkTS)->Count, 0);
@@ -305,6 +307,40 @@ TEST_F(PairPorts, RecordWithoutStoredPositionsLinksNothing) {
     EXPECT_EQ(r->OnSignal, nullptr);
   }
   EXPECT_TRUE(boxes.errors().isEmpty());
+}
+
+// A count typed into the frame and never applied is saved beside the records
+// of the count before it: every record present is read, and the list behind
+// them with its names, whatever the count says.
+TEST_F(PairPorts, TheRecordsPresentCountNotTheStoredCount) {
+  for (const Kind& k : kKinds) {
+    for (const uint16_t stored : {uint16_t(1), uint16_t(8192)}) {
+      SCOPED_TRACE(testing::Message() << k.tag << " count " << stored);
+      TPortPairs* p = addPairs(k);
+      ASSERT_NE(p, nullptr);
+      setCount(*p, 3);
+      link(*p, 2, SideOn, source(k)->Row(2));
+      p->SignalList->Row(0)->Name = QStringLiteral("2_Порт.Насос");
+      p->SignalList->Row(2)->Name = QStringLiteral("2_Порт.Задвижка");
+      ASSERT_TRUE(reopenPatched([&](ImagePatch& img) {
+        const int port = img.groups(uint16_t(k.tag)).at(0);
+        PutU16(img.data() + img.field(port, k.countTag), stored);
+      }));
+      auto* q = dynamic_cast<TPortPairs*>(proc()->lastChild()->data());
+      ASSERT_NE(q, nullptr);
+      EXPECT_EQ(q->PairCount, 3);
+      ASSERT_EQ(q->Records.size(), 3u);
+      EXPECT_EQ(q->Records[2]->OnSignal, source(k)->Row(2));
+      ASSERT_NE(q->SignalList, nullptr);
+      EXPECT_EQ(q->SignalList->Count, 3);
+      EXPECT_EQ(q->SignalList->Row(0)->Name, QStringLiteral("2_Порт.Насос"));
+      EXPECT_EQ(q->SignalList->Row(2)->Name, QStringLiteral("2_Порт.Задвижка"));
+      EXPECT_TRUE(boxes.errors().isEmpty()) << boxes.errors().join('|').toStdString();
+      EXPECT_FALSE(ctx.config.Skipped());
+      frame.SelectNode(q->Node);
+      frame.DeleteCurrent();
+    }
+  }
 }
 
 TEST_F(PairPorts, NewerVersionsAreReportedAndSkipOnlyWhatTheyCover) {
@@ -333,11 +369,17 @@ TEST_F(PairPorts, NewerVersionsAreReportedAndSkipOnlyWhatTheyCover) {
   }
 }
 
-TEST_F(PairPorts, CraftedCountStopsAtTheListLimit) {
+// More records than the port's list can name: the first 8192 are read, and
+// the load says what it left (the next Save asks for a name).
+TEST_F(PairPorts, RecordsBeyondTheListLimitAreSaid) {
   TPortTU2* p = add<TPortTU2>(133);
-  loadCrafted(*p, 133, [](TConfig& c) { c.Write<uint16_t>(15, 65535); });
-  ASSERT_FALSE(boxes.errors().isEmpty());
-  EXPECT_EQ(boxes.errors()[0], QStringLiteral("Порт ТУ-2: записано 65535 сигналов, прочитаны первые 8192"));
+  loadCrafted(*p, 133, [](TConfig& c) {
+    c.Write<uint16_t>(15, 65535);
+    for (int i = 0; i < TPortPairs::MaxPairs + 2; ++i) c.EndGroup(c.BeginItem(231, 1));
+  });
+  // (The storage then says that the board's ТУ and these pass its limit.)
+  EXPECT_EQ(boxes.errors().value(0), QStringLiteral("Порт ТУ-2: записано 8194 сигналов, прочитаны первые 8192"));
+  EXPECT_TRUE(ctx.config.Skipped());
   EXPECT_EQ(p->PairCount, TPortPairs::MaxPairs);
   EXPECT_EQ(p->Records.size(), size_t(TPortPairs::MaxPairs));
   ASSERT_NE(p->SignalList, nullptr);
@@ -346,6 +388,20 @@ TEST_F(PairPorts, CraftedCountStopsAtTheListLimit) {
   const Bytes bytes = save(*p);
   const Bytes count = field(15, u16le(8192));
   EXPECT_NE(std::search(bytes.begin(), bytes.end(), count.begin(), count.end()), bytes.end());
+}
+
+// Groups of the port's group that are neither records nor the list before
+// them, or a list without records, are said.
+TEST_F(PairPorts, GroupsTheLoadDoesNotTakeAreSaid) {
+  TPortTS2* p = add<TPortTS2>(132);
+  loadCrafted(*p, 132, [](TConfig& c) {
+    c.Write<uint16_t>(13, 0);
+    c.EndGroup(c.BeginItem(211, 1));  // a list without records
+    c.EndGroup(c.BeginItem(99, 1));
+  });
+  EXPECT_EQ(p->PairCount, 0);
+  EXPECT_EQ(boxes.errors(), QStringList{QStringLiteral("Порт ТС-2: записи из файла не загружены (2).")});
+  EXPECT_TRUE(ctx.config.Skipped());
 }
 
 TEST_F(PairPorts, OncePerConfigurationPortsGiveTheirMenuEntryBackWhenDeleted) {
@@ -365,4 +421,27 @@ TEST_F(PairPorts, OncePerConfigurationPortsGiveTheirMenuEntryBackWhenDeleted) {
   frame.SelectNode(p->Node);
   frame.DeleteCurrent();
   EXPECT_FALSE(menuEnabled(132));
+}
+
+// Signals past the storage's limit have no number, so a reference to one
+// would be written as none and lost on reopening: such a configuration is
+// not saved, and the user is told why (the image-size limit does the same).
+TEST_F(PairPorts, NoSaveWhileACollectionHoldsMoreSignalsThanItsLimit) {
+  TPortTS2* p = add<TPortTS2>(132);
+  setCount(*p, TPortPairs::MaxPairs);
+  // The board's and the access port's ТС come first: the port's last ones are past the limit.
+  const int surplus = ctx.Storage->Surplus(pkTS);
+  ASSERT_EQ(surplus, 15);
+  boxes.reset();
+  EXPECT_FALSE(BuildImage(ctx, configRoot, QStringLiteral("test.cfg")));
+  EXPECT_TRUE(ctx.SaveAborted);
+  EXPECT_EQ(ctx.ConfigImageSize, 0);
+  EXPECT_TRUE(boxes.errors().contains(
+      QStringLiteral("Сигналов ТС больше 8192 (лишних 15): их номера и ссылки на них не записать.")))
+      << boxes.errors().join('|').toStdString();
+
+  // Back within the limit, the save goes through.
+  setCount(*p, TPortPairs::MaxPairs - surplus);
+  EXPECT_TRUE(BuildImage(ctx, configRoot, QStringLiteral("test.cfg")));
+  EXPECT_GT(ctx.ConfigImageSize, 0);
 }

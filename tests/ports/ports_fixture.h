@@ -13,6 +13,9 @@
 #include "shell/configuration_root.h"
 #include "shell/rs232.h"
 #include "shell_fixture.h"
+#include "support/image_patch.h"
+
+#include <functional>
 
 inline Bytes concat(std::initializer_list<Bytes> parts) {
   Bytes out;
@@ -150,6 +153,16 @@ protected:
     frame.ReadBackCurrent();
     if (!BuildImage(ctx, configRoot, QStringLiteral("test.cfg"))) return false;
     return ParseImage(ctx, configRoot, ctx.ConfigImageSize, QStringLiteral("test.cfg"));
+  }
+  // Saves, lets `patch` change the image, and opens it again.
+  bool reopenPatched(const std::function<void(ImagePatch&)>& patch) {
+    frame.ReadBackCurrent();
+    if (!BuildImage(ctx, configRoot, QStringLiteral("test.cfg"))) return false;
+    boxes.reset();
+    ImagePatch img{ctx, ctx.ConfigImageSize};
+    patch(img);
+    img.seal();
+    return ParseImage(ctx, configRoot, img.size, QStringLiteral("test.cfg"));
   }
 
   RecordingBoxes boxes;

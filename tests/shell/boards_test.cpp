@@ -122,6 +122,33 @@ TEST_F(Boards, ProcessorGroupCountLargerThanItsEntries) {
   EXPECT_EQ(processor().TiGroups.At(0).Name, QStringLiteral("G"));
 }
 
+// The table holds 100 groups and field 20 counts those stored: a count above
+// the groups present counts those, groups present beyond the count or the
+// table are said (the next Save asks for a name).
+TEST_F(Boards, ProcessorGroupsBeyondTheCountOrTheTableAreSaid) {
+  const struct Case {
+    int count, inField, loaded;
+    const char* error;
+  } cases[] = {
+      {120, 120, 100, "Процессор: групп ТИ записано 120, загружено 100."},
+      {3, 5, 3, "Процессор: групп ТИ записано 5, загружено 3."},
+      {10, 3, 3, nullptr},
+      {3, 3, 3, nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.count);
+    boxes.reset();
+    Bytes entries;
+    for (int i = 0; i < k.inField; ++i)
+      entries = cat({entries, f32s({1, 2, 3, float(i)}), names65({QStringLiteral("G%1").arg(i)})});
+    load(processor(), group(0, {field(48, u8(1)), field(20, u8(uint8_t(k.count))), field(46, entries)}));
+    ASSERT_EQ(processor().TiGroups.Count(), k.loaded);
+    EXPECT_EQ(processor().TiGroups.At(k.loaded - 1).Name, QStringLiteral("G%1").arg(k.loaded - 1));
+    EXPECT_EQ(boxes.errors(), k.error ? QStringList{QString::fromUtf8(k.error)} : QStringList());
+    EXPECT_EQ(ctx.config.Skipped(), k.error != nullptr);
+  }
+}
+
 TEST_F(Boards, NewerProcessorVersionIsRefusedAndChangesNothing) {
   processor().ControllerAddress = 7;
   load(processor(), group(0, {field(48, u8(2)), field(1, u16le(3))}));
