@@ -173,10 +173,14 @@ void TParams::BuildGroup(TParam& p) {
 namespace {
 
 // Row naming shared by SetCount and Assign: a user name keeps its short part
-// when the prefix changes, an unrenamed row follows its default name.
+// when the prefix changes, an unrenamed row follows its default name, and a
+// row whose default name stays keeps its name.
 void nameRow(TParam& p, int row, const QString& defName, const QString& prefix) {
-  const int oldGroup = int(p.Group.size());
   p.Index = int16_t(row);
+  // A row whose default name stays renames nothing: reading a frame back
+  // rebuilds the lists, and a mere look must leave the names as stored.
+  if (!p.DefName.isEmpty() && p.DefName == cut(defName)) return;
+  const int oldGroup = int(p.Group.size());
   p.DefName = cut(defName);
   if (p.Name.isEmpty())
     p.Name = p.DefName;
