@@ -131,7 +131,7 @@ void TMEK104Frame::readInto(TItem& item) {
   }
   p->K = uint8_t(MaxKEdit->value());
   p->W = uint8_t(MaxWEdit->value());
-  p->ExtraCrc = CheckCRC->isChecked() ? 1 : 0;
+  p->ExtraCrc = TakeBackChecked(CheckCRC, p->ExtraCrc);
   p->Flags.SetFromBoxes(FileEnableBox->isChecked(), std::nullopt, std::nullopt);
   if (!refused.isEmpty())
     p->ctx().boxes.ShowError(QStringLiteral("Таймауты T1, T2, T3 не более %1 с:\r\n").arg(TPortMEK104::MaxTimerSeconds) +

@@ -235,8 +235,8 @@ TTS2Frame::TTS2Frame(QWidget* parent, TPortTS2& port) : TPairFrame(parent, port,
 
 void TTS2Frame::readRecord(TPairRecord& r) {
   auto& t = static_cast<TTS2&>(r);
-  t.OffInverse = InverseBoxOff->isChecked() ? 1 : 0;
-  t.OnInverse = InverseBoxOn->isChecked() ? 1 : 0;
+  t.OffInverse = TakeBackChecked(InverseBoxOff, t.OffInverse);
+  t.OnInverse = TakeBackChecked(InverseBoxOn, t.OnInverse);
   t.TransitionTime = uint16_t(TimeDelayEdit->value());
 }
 

@@ -4,6 +4,7 @@
 #include "model/context.h"
 #include "platform/codec.h"
 #include "shell/proc.h"
+#include "shell/ui/spin_helpers.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -259,8 +260,9 @@ void TProcFrame::readInto(TItem& item) {
     }
     p->TiGroups.Append(g);
   }
-  p->PasswordFlags = {uint8_t(CheckReadFile->isChecked()), uint8_t(CheckWriteFile->isChecked()),
-                      uint8_t(CheckReadMem->isChecked()), uint8_t(CheckWriteMem->isChecked())};
+  const QCheckBox* flags[] = {CheckReadFile, CheckWriteFile, CheckReadMem, CheckWriteMem};
+  for (size_t i = 0; i < p->PasswordFlags.size(); ++i)
+    p->PasswordFlags[i] = TakeBackChecked(flags[i], p->PasswordFlags[i]);
   if (!bad.isEmpty()) {
     QString text = QStringLiteral("В таблице групп ТИ не число, оставлено прежнее значение:");
     for (int i = 0; i < bad.size() && i < 3; ++i) text += QStringLiteral("\r\n") + bad[i];
