@@ -77,8 +77,17 @@ RegisterGrid RegisterGrid::Of(const TRTU& d, int table) {
 void RegisterGrid::ReadInto(TRTU& d) const {
   const int f = FunctionColumn(), a = AddressColumn(), n = CountColumn();
   auto byte = [this](int row, int column) { return uint8_t(std::min(Number(row, column), 255)); };
+  // A row that still shows what the device holds keeps it as it is (an empty
+  // row its function and address), so a look at the grid changes nothing.
+  const RegisterGrid shown = Of(d, table_);
+  auto unchanged = [&](int row) {
+    for (int c = 1; c < ColumnCount(); ++c)
+      if (Cell(row, c).trimmed() != shown.Cell(row, c)) return false;
+    return true;
+  };
   for (int i = 0; i < TRTU::Rows; ++i) {
     const int row = i + 1;
+    if (unchanged(row)) continue;
     const uint16_t address = uint16_t(std::min(Number(row, a), 0xFFFF));
     if (table_ == TRTU::tTI)
       d.TI[size_t(i)] = {byte(row, 1), byte(row, f), address, byte(row, n)};

@@ -22,7 +22,8 @@ public:
   // numbers in decimal and the address as four upper-case hexadecimal digits.
   static RegisterGrid Of(const TRTU& device, int table);
   // Into the device's table: an empty cell reads as 0, the address as
-  // hexadecimal, a number above 255 as 255.
+  // hexadecimal, a number above 255 as 255; a row that shows what the
+  // device's row shows is left as it is.
   void ReadInto(TRTU& device) const;
 
   int Table() const { return table_; }

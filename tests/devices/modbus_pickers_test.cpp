@@ -68,7 +68,29 @@ TEST(RegisterGrid, ShowsRowsOfCountZeroEmptyAndReadsCellsBack) {
   ts.ReadInto(d);
   EXPECT_EQ((d.TS[0]), (ModbusRow{0, 0x00AB, 16}));
   EXPECT_EQ((d.TS[1]), (ModbusRow{255, 0xFFFF, 255}));
-  EXPECT_EQ((d.TS[2]), (ModbusRow{0, 0, 0}));
+  EXPECT_EQ((d.TS[2]), (ModbusRow{1, 0, 0}));  // untouched: the device's empty row as it was
+}
+
+TEST(RegisterGrid, ARowThatShowsWhatTheDeviceHoldsKeepsIt) {
+  RecordingBoxes boxes;
+  ModelContext ctx{&boxes};
+  TRTU d(ctx, nullptr);
+  // Rows of count 0 show empty, whatever function and address they hold.
+  d.TS[2] = {1, 0x0010, 0};
+  d.TI[0] = {7, 3, 0x0020, 0};
+  d.TU[1] = {5, 0x0030, 2};
+  const TRTU::Names before = d.GenerateNames(nullptr);
+  for (int table = TRTU::tTS; table <= TRTU::tTR; ++table) RegisterGrid::Of(d, table).ReadInto(d);
+  EXPECT_EQ((d.TS[2]), (ModbusRow{1, 0x0010, 0}));
+  EXPECT_EQ((d.TI[0]), (ModbusTIRow{7, 3, 0x0020, 0}));
+  EXPECT_EQ((d.TU[1]), (ModbusRow{5, 0x0030, 2}));
+  EXPECT_EQ(d.GenerateNames(nullptr).TS, before.TS);
+
+  // A row the user fills is read as it stands.
+  RegisterGrid ts = RegisterGrid::Of(d, TRTU::tTS);
+  ts.SetCell(3, ts.CountColumn(), QStringLiteral("4"));
+  ts.ReadInto(d);
+  EXPECT_EQ((d.TS[2]), (ModbusRow{0, 0, 4}));
 }
 
 TEST(RegisterPicker, RunsOfCatalogueLinesBecomeRowsOfTheEmptyRows) {
