@@ -5,6 +5,7 @@
 #include "model/frame.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -45,6 +46,12 @@ public:
   bool has(const QString& frameClass) const { return factories_.count(frameClass) != 0; }
   // nullptr when the class has no frame.
   TEditorFrame* create(const QString& frameClass, QWidget* parent, TItem& item) const;
+  // Every frame class registered, in name order.
+  QStringList classes() const {
+    QStringList out;
+    for (const auto& entry : factories_) out << entry.first;
+    return out;
+  }
 
 private:
   std::map<QString, Factory> factories_;
