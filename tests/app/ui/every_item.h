@@ -17,7 +17,9 @@
 #include "model/image.h"
 #include "model/params.h"
 #include "model/storage.h"
+#include "ports/port_auto.h"
 #include "ports/port_pairs.h"
+#include "shell/proc.h"
 #include "shell/app_context.h"
 #include "shell/controller.h"
 #include "shell/models.h"
@@ -127,6 +129,14 @@ inline void Fill(AppContext& app, const Variant& v) {
       port->Number = uint8_t(number++);
       port->UpdateCaption();
     }
+    // On the next free COM board that suits it, while there is one.
+    TreeNode* root = tree.ctx().tree.root();
+    for (int i = 1; (port->InterfaceMask & (ifRS232 | ifRS485)) && i < root->count(); ++i)
+      if (auto* b = dynamic_cast<TBlock*>(root->child(i)->data());
+          b && (b->InterfaceMask & port->InterfaceMask & (ifRS232 | ifRS485)) && !b->LinkedPort) {
+        port->AttachFromCombo(1, b);
+        break;
+      }
     return port;
   };
   auto device = [&](TPort* port, int tag) {
@@ -134,6 +144,10 @@ inline void Fill(AppContext& app, const Variant& v) {
     Select(app, port);
     tree.AddRTUClick(tag);
   };
+
+  // A sporadic ТИ group in the processor's table.
+  auto* proc = dynamic_cast<TProc*>(tree.ctx().tree.root()->firstChild()->data());
+  if (proc) proc->TiGroups.Append({0.5f, 2, 100, -100, QStringLiteral("Группа 1")});
 
   // Workstations: one with a place, one without.
   TItem* ip = tree.ctx().tree.root()->firstChild()->firstChild()->data();
@@ -200,11 +214,50 @@ inline void Fill(AppContext& app, const Variant& v) {
       }
   }
   for (int tag : {models::TagPortAuto, models::TagPortGPS, models::TagPortTS2, models::TagPortTU2})
-    if (TPort* port = add(tag))
+    if (TPort* port = add(tag)) {
       if (auto* pairs = dynamic_cast<TPortPairs*>(port)) {
         pairs->PairCount = 3;
         pairs->Rebuild();
       }
+      if (auto* automation = dynamic_cast<TPortAuto*>(port)) {
+        automation->AutoEnabled = 1;
+        automation->OutTSNames = {QStringLiteral("Авария"), QStringLiteral("Пуск")};
+        automation->OutTUNames = {QStringLiteral("Стоп")};
+        automation->Rebuild();
+      }
+    }
+
+  // Names the engineer gave (a short name, a whole name of the older
+  // frames), a ТУ blocked by a ТС, a scaled ТИ in the sporadic group, and
+  // the pair ports' records on signals of the storage.
+  tree.RebuildStorage();
+  TParams* ts = app.model.Storage->Collection(pkTS);
+  TParams* tu = app.model.Storage->Collection(pkTU);
+  TParams* ti = app.model.Storage->Collection(pkTI);
+  if (ts->Count > 3) {
+    ts->Row(0)->Name = ts->Row(0)->Group + QStringLiteral(".Дверь");
+    ts->Row(1)->Name = QStringLiteral("Ворота");
+    ts->Row(1)->Group.clear();
+  }
+  if (tu->Count > 0 && ts->Count > 2) {
+    tu->Row(0)->BlockOn = ts->Row(2);
+    ts->Row(2)->AddRef();
+  }
+  if (ti->Count > 0) {
+    ti->Row(0)->Gain = 2.5f;
+    ti->Row(0)->Offset = -1;
+    ti->Row(0)->TIGroupName = QStringLiteral("Группа 1");
+  }
+  for (TreeNode* n = tree.ctx().tree.root()->firstChild()->firstChild(); n; n = n->nextSibling())
+    if (auto* pairs = dynamic_cast<TPortPairs*>(n->data())) {
+      TParams* source = app.model.Storage->Collection(pairs->Traits().Kind);
+      for (size_t r = 0; r < pairs->Records.size() && int(2 * r + 1) < source->Count; ++r)
+        for (int side : {SideOff, SideOn}) {
+          TParam* p = source->Row(int(2 * r) + side);
+          p->AddRef();
+          pairs->Records[r]->SetSignal(side, p);
+        }
+    }
 
   // Reference lists take every signal of the storage.
   tree.RebuildStorage();

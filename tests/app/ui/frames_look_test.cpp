@@ -9,6 +9,7 @@
 #include "model/ui/editor_frame.h"
 #include "platform/codec.h"
 #include "platform/le_bytes.h"
+#include "ports/ui/port_pairs_frame.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/treeframe_widget.h"
 
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -213,6 +215,12 @@ protected:
       QApplication::processEvents();
       if (TEditorFrame* f = form.Frame1->currentFrameWidget()) {
         shown.insert(f->frameClass());
+        // Each record of a pair port, one after the other.
+        if (auto* pairs = dynamic_cast<TPairFrame*>(f))
+          for (int r = 0; r < pairs->ListBox->count(); ++r) {
+            pairs->ListBox->setCurrentRow(r);
+            pairs->ListBoxClick(r);
+          }
         for (QTabWidget* tabs : f->findChildren<QTabWidget*>())
           for (int t = tabs->count() - 1; t >= 0; --t) {
             tabs->setCurrentIndex(t);
