@@ -166,6 +166,8 @@ TKPFrame::TKPFrame(QWidget* parent, TKP& station) : TEditorFrame(parent, QString
 
   MirvenPanel = panel(protocol, "MirvenPanel", QStringLiteral("Мирвен или Карлет "));
   auto* mf = new QFormLayout;
+  // A long row puts its field under the caption where the panel is narrow.
+  mf->setRowWrapPolicy(QFormLayout::WrapLongRows);
   mf->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   SpinEditWaitTU = spin(MirvenPanel, "SpinEditWaitTU", 1, 65500);
   SpinEditArrayN = spin(MirvenPanel, "SpinEditArrayN", 1, 255);
@@ -214,6 +216,8 @@ TKPFrame::TKPFrame(QWidget* parent, TKP& station) : TEditorFrame(parent, QString
   MEK101Panel = panel(protocol, "MEK101Panel", QStringLiteral("МЭК 870-5-101 "));
   auto* mekColumns = new QVBoxLayout;
   auto* kf = new QFormLayout;
+  // A long row puts its field under the caption where the panel is narrow.
+  kf->setRowWrapPolicy(QFormLayout::WrapLongRows);
   AsduAddr101Edit = spin(MEK101Panel, "AsduAddr101Edit", 1, 255);
   SpinEditTimeSet = spin(MEK101Panel, "SpinEditTimeSet", 0, 24);
   LenAddrEdit1 = spin(MEK101Panel, "LenAddrEdit1", 1, 2);

@@ -96,9 +96,13 @@ TRTU103Frame::TRTU103Frame(QWidget* parent, TRTU103& device, std::shared_ptr<Rtu
   g->addWidget(new QLabel(QStringLiteral("Число попыток обмена"), this), row, 0);
   g->addWidget(RepeatEdit, row++, 1);
   g->addWidget(new QLabel(QStringLiteral("Тип"), this), row, 0);
-  g->addWidget(TypeBox, row, 1, 1, 2);
-  g->addWidget(SaveButton, row, 3);
-  g->addWidget(DeleteButton, row++, 4);
+  g->addWidget(TypeBox, row++, 1, 1, 4);
+  // The library's buttons under the type: the frame keeps to the smallest window.
+  auto* library = new QHBoxLayout;
+  library->addWidget(SaveButton);
+  library->addWidget(DeleteButton);
+  library->addStretch();
+  g->addLayout(library, row++, 1, 1, 4);
   g->setColumnStretch(5, 1);
   layout->addLayout(g);
 

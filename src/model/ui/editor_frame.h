@@ -15,6 +15,10 @@ class TItem;
 class TEditorFrame : public QWidget, public IEditorFrame {
   Q_OBJECT
 public:
+  // The widest an edit, spin edit or drop-down list of a frame becomes in a
+  // wide window (unless it needs more for itself).
+  static constexpr int MaxFieldWidth = 400;
+
   TEditorFrame(QWidget* parent, QString frameClass, int helpContext, TItem* item = nullptr);
 
   QString frameClass() const override { return class_; }
@@ -33,10 +37,15 @@ public:
     return findChild<T*>(name);
   }
 
+protected:
+  // The first showing keeps every field of the frame to MaxFieldWidth.
+  void showEvent(QShowEvent* event) override;
+
 private:
   QString class_;
   int help_;
   TItem* item_;
+  bool fieldsKept_ = false;
 };
 
 class FrameRegistry {

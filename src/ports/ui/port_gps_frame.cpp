@@ -23,6 +23,8 @@ TGPSFrame::TGPSFrame(QWidget* parent, TPortGPS& port) : TEditorFrame(parent, QSt
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(QStringLiteral("Порт синхронизации от источника точного времени"), this));
   auto* form = new QFormLayout;
+  // A long row puts its field under the caption where the panel is narrow.
+  form->setRowWrapPolicy(QFormLayout::WrapLongRows);
   form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   AddrEdit = new QLineEdit(this);
   AddrEdit->setObjectName(QStringLiteral("AddrEdit"));

@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <cctype>
 #include <map>
 #include <memory>
 #include <set>
@@ -245,23 +246,37 @@ protected:
   QStringList dialogs;  // asked or reported while looking
 };
 
-TEST_F(FramesLookTest, ShowingEveryFrameChangesNoStoredValue) {
-  for (const Variant& v : everyitem::Variants()) {
-    const QByteArray saved = fixture(v);
-    ASSERT_FALSE(saved.isEmpty()) << v.name;
-    for (int k = -1; k < Patterns; ++k) {
-      const QByteArray file = k < 0 ? saved : patched(saved, k);
-      boxes.reset();
-      const QByteArray expected = unseen(file, v);
-      ASSERT_FALSE(expected.isEmpty()) << v.name << " pattern " << k << ": "
-                                       << boxes.errors().join(QLatin1Char('\n')).toStdString();
-      dialogs.clear();
-      const QByteArray actual = looked(file, v);
-      EXPECT_TRUE(dialogs.isEmpty()) << v.name << " pattern " << k << ": " << dialogs.join(QLatin1Char('\n')).toStdString();
-      EXPECT_TRUE(expected == actual) << v.name << " pattern " << k << ":\n" << differences(expected, actual);
-    }
+// One variant of the configurations: as saved, and in each pattern.
+class FramesLookPerVariant : public FramesLookTest, public ::testing::WithParamInterface<Variant> {};
+
+TEST_P(FramesLookPerVariant, ShowingEveryFrameChangesNoStoredValue) {
+  const Variant& v = GetParam();
+  const QByteArray saved = fixture(v);
+  ASSERT_FALSE(saved.isEmpty()) << v.name;
+  for (int k = -1; k < Patterns; ++k) {
+    const QByteArray file = k < 0 ? saved : patched(saved, k);
+    boxes.reset();
+    const QByteArray expected = unseen(file, v);
+    ASSERT_FALSE(expected.isEmpty()) << v.name << " pattern " << k << ": "
+                                     << boxes.errors().join(QLatin1Char('\n')).toStdString();
+    dialogs.clear();
+    const QByteArray actual = looked(file, v);
+    EXPECT_TRUE(dialogs.isEmpty()) << v.name << " pattern " << k << ": " << dialogs.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(expected == actual) << v.name << " pattern " << k << ":\n" << differences(expected, actual);
   }
-  // Every frame of the program was looked at.
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, FramesLookPerVariant, ::testing::ValuesIn(everyitem::Variants()),
+                         [](const ::testing::TestParamInfo<Variant>& i) {
+                           std::string name = i.param.name;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+// The configurations hold an item of every frame class the program registers.
+TEST_F(FramesLookTest, EveryFrameClassIsLookedAt) {
+  for (const Variant& v : everyitem::Variants()) looked(fixture(v), v);
   auto app = program();
   FrameRegistry registered;
   RegisterAppFrames(registered, {*app, {}, nullptr});
