@@ -32,6 +32,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 namespace everyitem {
@@ -53,6 +54,9 @@ inline const std::vector<Variant>& Variants() {
   };
   return v;
 }
+
+// The test's name in gtest's output.
+inline void PrintTo(const Variant& v, std::ostream* out) { *out << v.name; }
 
 inline QDateTime FixedClock() { return QDateTime(QDate(2025, 3, 14), QTime(15, 9, 26)); }
 
