@@ -23,6 +23,7 @@ QGroupBox* networkGroup(QWidget* parent, const QString& title, const char* addr,
   auto* form = new QFormLayout(group);
   // A long row puts its field under the caption where the panel is narrow.
   form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+  form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   form->addRow(QStringLiteral("IP Адрес"), MakeOctetEdits(group, QString::fromLatin1(addr)));
   form->addRow(QStringLiteral("Маска  подсети"), MakeOctetEdits(group, QString::fromLatin1(mask)));
   form->addRow(QStringLiteral("IP Адрес шлюза"), MakeOctetEdits(group, QString::fromLatin1(gw)));
@@ -66,6 +67,7 @@ TPortIPFrame::TPortIPFrame(QWidget* parent, TPortIP& port)
   auto* form = new QFormLayout(gsm);
   // A long row puts its field under the caption where the panel is narrow.
   form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+  form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   APNEdit = gsmText(gsm, "APNEdit");
   UserEdit = gsmText(gsm, "UserEdit");
   PassEdit = gsmText(gsm, "PassEdit");

@@ -116,6 +116,7 @@ TPCFrame::TPCFrame(QWidget* parent, TPC& pc, QString exeFolder, SaveDialogRunner
   auto* pform = new QFormLayout(protocol);
   // A long row puts its field under the caption where the panel is narrow.
   pform->setRowWrapPolicy(QFormLayout::WrapLongRows);
+  pform->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   EditTimeTI = spin(protocol, "EditTimeTI", 0, TPC::MaxTiInterval);
   Time1Edit = clampedSpin(protocol, "Time1Edit", 0, int(TPC::MaxTimerSeconds));
   Time2Edit = clampedSpin(protocol, "Time2Edit", 0, int(TPC::MaxTimerSeconds));

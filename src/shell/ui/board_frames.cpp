@@ -53,6 +53,7 @@ TRS232Frame::TRS232Frame(QWidget* parent, TRS232& rs)
   auto* form = new QFormLayout;
   // A long row puts its field under the caption where the panel is narrow.
   form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+  form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   layout->addLayout(form);
 
   auto label = [&](const QString& text, const char* name) {
