@@ -1,6 +1,7 @@
 #include "devices/modbus_pickers.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -77,8 +78,17 @@ RegisterGrid RegisterGrid::Of(const TRTU& d, int table) {
 void RegisterGrid::ReadInto(TRTU& d) const {
   const int f = FunctionColumn(), a = AddressColumn(), n = CountColumn();
   auto byte = [this](int row, int column) { return uint8_t(std::min(Number(row, column), 255)); };
+  // A row that still shows what the device holds keeps it as it is (an empty
+  // row its function and address), so a look at the grid changes nothing.
+  const RegisterGrid shown = Of(d, table_);
+  auto unchanged = [&](int row) {
+    for (int c = 1; c < ColumnCount(); ++c)
+      if (Cell(row, c).trimmed() != shown.Cell(row, c)) return false;
+    return true;
+  };
   for (int i = 0; i < TRTU::Rows; ++i) {
     const int row = i + 1;
+    if (unchanged(row)) continue;
     const uint16_t address = uint16_t(std::min(Number(row, a), 0xFFFF));
     if (table_ == TRTU::tTI)
       d.TI[size_t(i)] = {byte(row, 1), byte(row, f), address, byte(row, n)};
@@ -198,20 +208,45 @@ bool RegisterPicker::KeepsCtrlClick(const std::vector<bool>& selected, int line)
 
 // --- EventPicker -----------------------------------------------------------------
 
-EventPicker::EventPicker(const ModbusLog& log, QStringList lines) : lines_(std::move(lines)), ticked_(size_t(lines_.size())) {
+EventPicker::EventPicker(const ModbusLog& log, QStringList lines) {
   const int stored = std::min<int>(log.EventCount, ModbusLog::MaxEvents);
-  std::vector<bool> listed(size_t(stored), false);
-  for (int i = 0; i < lines_.size(); ++i) {
-    const std::optional<int> code = CatalogueAddress(lines_[i], true);
-    if (!code) continue;
-    for (int k = 0; k < stored; ++k)
-      if (log.Codes[size_t(k)] == *code) {
-        ticked_[size_t(i)] = true;
-        listed[size_t(k)] = true;
+  std::vector<std::optional<int>> codes(size_t(lines.size()));
+  for (int i = 0; i < lines.size(); ++i) codes[size_t(i)] = CatalogueAddress(lines[i], true);
+  // Each code the list lacks goes behind the line of the nearest listed code
+  // before it in the log (-1: before the first line).
+  std::vector<bool> tickedLines(size_t(lines.size()), false);
+  std::multimap<int, uint16_t> unlisted;
+  int anchor = -1;
+  for (int k = 0; k < stored; ++k) {
+    const uint16_t code = log.Codes[size_t(k)];
+    int line = -1;
+    for (int i = 0; i < lines.size(); ++i)
+      if (codes[size_t(i)] == int(code)) {
+        if (line < 0) line = i;
+        tickedLines[size_t(i)] = true;
       }
+    if (line >= 0)
+      anchor = line;
+    else
+      unlisted.emplace(anchor, code);
   }
-  for (int k = 0; k < stored; ++k)
-    if (!listed[size_t(k)]) unlisted_.push_back(log.Codes[size_t(k)]);
+  auto emitUnlisted = [this, &unlisted](int after) {
+    const auto range = unlisted.equal_range(after);
+    for (auto it = range.first; it != range.second; ++it) {
+      lines_ << UnlistedText(it->second);
+      ticked_.push_back(true);
+    }
+  };
+  emitUnlisted(-1);
+  for (int i = 0; i < lines.size(); ++i) {
+    lines_ << lines[i];
+    ticked_.push_back(tickedLines[size_t(i)]);
+    emitUnlisted(i);
+  }
+}
+
+QString EventPicker::UnlistedText(uint16_t code) {
+  return QStringLiteral("%1=(нет в списке)").arg(code);
 }
 
 void EventPicker::Tick(const std::vector<int>& lines, bool on) {
@@ -221,14 +256,11 @@ void EventPicker::Tick(const std::vector<int>& lines, bool on) {
 
 void EventPicker::Accept(ModbusLog& log) const {
   std::vector<uint16_t> codes;
-  const size_t room = ModbusLog::MaxEvents - std::min<size_t>(unlisted_.size(), ModbusLog::MaxEvents);
-  for (int i = 0; i < lines_.size() && codes.size() < room; ++i) {
+  for (int i = 0; i < lines_.size() && codes.size() < size_t(ModbusLog::MaxEvents); ++i) {
     if (!ticked_[size_t(i)]) continue;
     const std::optional<int> code = CatalogueAddress(lines_[i], true);
     if (code && *code <= 0xFFFF) codes.push_back(uint16_t(*code));
   }
-  for (uint16_t c : unlisted_)
-    if (codes.size() < ModbusLog::MaxEvents) codes.push_back(c);
   log.Codes.fill(0);
   std::copy(codes.begin(), codes.end(), log.Codes.begin());
   log.EventCount = uint16_t(codes.size());

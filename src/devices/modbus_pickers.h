@@ -22,7 +22,8 @@ public:
   // numbers in decimal and the address as four upper-case hexadecimal digits.
   static RegisterGrid Of(const TRTU& device, int table);
   // Into the device's table: an empty cell reads as 0, the address as
-  // hexadecimal, a number above 255 as 255.
+  // hexadecimal, a number above 255 as 255; a row that shows what the
+  // device's row shows is left as it is.
   void ReadInto(TRTU& device) const;
 
   int Table() const { return table_; }
@@ -90,19 +91,22 @@ private:
 
 class EventPicker {
 public:
-  // Lines of the event list ("code=text"); the lines of the log's codes are ticked.
+  // Lines of the event list ("code=text"); the lines of the log's codes are
+  // ticked. A code of the log the list lacks gets a ticked line of its own
+  // (UnlistedText), right behind the line of the log's code before it, so
+  // that it keeps its place and can be taken off like any other.
   EventPicker(const ModbusLog& log, QStringList lines);
+
+  static QString UnlistedText(uint16_t code);
 
   const QStringList& Lines() const { return lines_; }
   bool Ticked(int line) const { return ticked_[size_t(line)]; }
   // "Выбрать" (on) and "Стереть" (off) for the highlighted lines.
   void Tick(const std::vector<int>& lines, bool on);
-  // "Принять": the codes of the ticked lines in list order, then the log's
-  // codes the list does not hold (kept, not lost), at most 512 in all.
+  // "Принять": the codes of the ticked lines in list order, at most 512.
   void Accept(ModbusLog& log) const;
 
 private:
   QStringList lines_;
   std::vector<bool> ticked_;
-  std::vector<uint16_t> unlisted_;
 };

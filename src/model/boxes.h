@@ -20,6 +20,7 @@ public:
 
 class Boxes {
 public:
+  // The longest text an input box gives back; the texts shown have no limit.
   static constexpr int MaxText = 255;
 
   Boxes(IBoxDriver* driver, QString appTitle) : driver_(driver), title_(std::move(appTitle)) {}

@@ -175,11 +175,15 @@ namespace {
 
 // Row naming shared by SetCount and Assign: a user name keeps its short part
 // when the prefix changes, an unrenamed row follows its default name (also
-// when a keyed row is renamed as a whole).
+// when a keyed row is renamed as a whole), and a row whose default name
+// stays keeps its name.
 void nameRow(TParam& p, int row, const QString& defName, const QString& prefix) {
+  p.Index = int16_t(row);
+  // A row whose default name stays renames nothing: reading a frame back
+  // rebuilds the lists, and a mere look must leave the names as stored.
+  if (!p.DefName.isEmpty() && !p.Name.isEmpty() && p.DefName == cut(defName)) return;
   const int oldGroup = int(p.Group.size());
   const bool unrenamed = p.Name.isEmpty() || p.Name == p.DefName;
-  p.Index = int16_t(row);
   p.DefName = cut(defName);
   if (unrenamed)
     p.Name = p.DefName;

@@ -224,10 +224,10 @@ QString IecComboName(IecCombo combo) {
 
 void IecFlags::SetFromBoxes(std::optional<bool> fileWrite, std::optional<bool> commands,
                             std::optional<bool> timeSync) {
-  Word = 0;
-  if (fileWrite && *fileWrite) Word |= FileWriteAllowedBit;
-  if (commands && !*commands) Word |= CommandsForbiddenBit;
-  if (timeSync && !*timeSync) Word |= TimeSyncForbiddenBit;
+  auto set = [this](Bit bit, bool on) { Word = uint16_t(on ? Word | bit : Word & ~bit); };
+  if (fileWrite) set(FileWriteAllowedBit, *fileWrite);
+  if (commands) set(CommandsForbiddenBit, !*commands);
+  if (timeSync) set(TimeSyncForbiddenBit, !*timeSync);
 }
 
 void IecFlags::Save(TConfig& c) const { c.Write<uint16_t>(iec::TagFlags, Word); }

@@ -110,6 +110,10 @@ struct IecFormats {
   void ResetBlocks(IecPortKind kind);
   // The single-byte fields from the blocks; done when the frame is read
   // back, never by loading.
+  // Whether the three blocks equal those of `other`.
+  bool SameBlocks(const IecFormats& other) const {
+    return TsFormat == other.TsFormat && TiFormat == other.TiFormat && TiiFormat == other.TiiFormat;
+  }
   void RecomputeLegacy(IecPortKind kind);
 
   // Fields 35, 36, 73, then the blocks 45, 46, 107.
@@ -163,8 +167,9 @@ struct IecFlags {
   bool FileWriteAllowed() const { return Word & FileWriteAllowedBit; }
   bool CommandsAllowed() const { return !(Word & CommandsForbiddenBit); }
   bool TimeSyncAllowed() const { return !(Word & TimeSyncForbiddenBit); }
-  // Reading a frame back: the word holds exactly the bits of the boxes the
-  // frame has (an absent box is nullopt), each box showing a permission.
+  // Reading a frame back: the bits of the boxes the frame has (an absent box
+  // is nullopt), each box showing a permission; every other bit keeps what
+  // the record holds.
   void SetFromBoxes(std::optional<bool> fileWrite, std::optional<bool> commands, std::optional<bool> timeSync);
 
   void Save(TConfig& c) const;

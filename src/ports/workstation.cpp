@@ -76,8 +76,11 @@ void TPC::CopySettingsFrom(const IWorkstation& source) {
 void TPC::ReadFrame() {
   IEditorFrame* f = frame();
   if (!f) return;
+  const IecFormats shown = Formats;
   f->readInto(*this);
-  Formats.RecomputeLegacy(Kind);
+  // The single-byte fields follow the blocks when the user changed one; a
+  // mere look leaves the record's own bytes.
+  if (!Formats.SameBlocks(shown)) Formats.RecomputeLegacy(Kind);
   // The link-status names carry the place.
   if (TPortIP* ip = IpPort()) ip->RebuildLinkList();
 }

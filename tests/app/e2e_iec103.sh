@@ -92,7 +92,7 @@ wait_for 10 gone '^Выбор сетевых адресов добавляемы
 xdotool mousemove --window "$main" 60 $((HEIGHT - 40)) click 1
 xdotool key Down Down
 # Row 1, column 1 of the table on the first tab; Down twice is the empty row 3.
-xdotool mousemove --window "$main" 366 285 click 1
+xdotool mousemove --window "$main" 366 313 click 1
 xdotool key Down Down
 xdotool type --delay 30 "2"
 xdotool key Right

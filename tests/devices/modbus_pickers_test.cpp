@@ -68,7 +68,29 @@ TEST(RegisterGrid, ShowsRowsOfCountZeroEmptyAndReadsCellsBack) {
   ts.ReadInto(d);
   EXPECT_EQ((d.TS[0]), (ModbusRow{0, 0x00AB, 16}));
   EXPECT_EQ((d.TS[1]), (ModbusRow{255, 0xFFFF, 255}));
-  EXPECT_EQ((d.TS[2]), (ModbusRow{0, 0, 0}));
+  EXPECT_EQ((d.TS[2]), (ModbusRow{1, 0, 0}));  // untouched: the device's empty row as it was
+}
+
+TEST(RegisterGrid, ARowThatShowsWhatTheDeviceHoldsKeepsIt) {
+  RecordingBoxes boxes;
+  ModelContext ctx{&boxes};
+  TRTU d(ctx, nullptr);
+  // Rows of count 0 show empty, whatever function and address they hold.
+  d.TS[2] = {1, 0x0010, 0};
+  d.TI[0] = {7, 3, 0x0020, 0};
+  d.TU[1] = {5, 0x0030, 2};
+  const TRTU::Names before = d.GenerateNames(nullptr);
+  for (int table = TRTU::tTS; table <= TRTU::tTR; ++table) RegisterGrid::Of(d, table).ReadInto(d);
+  EXPECT_EQ((d.TS[2]), (ModbusRow{1, 0x0010, 0}));
+  EXPECT_EQ((d.TI[0]), (ModbusTIRow{7, 3, 0x0020, 0}));
+  EXPECT_EQ((d.TU[1]), (ModbusRow{5, 0x0030, 2}));
+  EXPECT_EQ(d.GenerateNames(nullptr).TS, before.TS);
+
+  // A row the user fills is read as it stands.
+  RegisterGrid ts = RegisterGrid::Of(d, TRTU::tTS);
+  ts.SetCell(3, ts.CountColumn(), QStringLiteral("4"));
+  ts.ReadInto(d);
+  EXPECT_EQ((d.TS[2]), (ModbusRow{0, 0, 4}));
 }
 
 TEST(RegisterPicker, RunsOfCatalogueLinesBecomeRowsOfTheEmptyRows) {
@@ -146,23 +168,35 @@ TEST(RegisterPicker, CoveredLinesLongNamesDeletedRowsAndCtrlClicks) {
   EXPECT_FALSE(RegisterPicker::KeepsCtrlClick({false, false, true, false, false}, 4));
 }
 
-TEST(EventPicker, StoredCodesAreTickedAndCodesTheListLacksAreKept) {
+TEST(EventPicker, StoredCodesAreTickedAndCodesTheListLacksKeepTheirPlaceUntilTakenOff) {
   ModbusLog log;
-  log.EventCount = 3;
-  log.Codes[0] = 9;
-  log.Codes[1] = 77;
-  log.Codes[2] = 5;
+  log.EventCount = 4;
+  log.Codes[0] = 3;
+  log.Codes[1] = 5;
+  log.Codes[2] = 77;
+  log.Codes[3] = 9;
   const QStringList l = {"1=Включение", "5=Перегрев", "9=Обрыв датчика", "x=Без кода"};
   EventPicker picker(log, l);
-  EXPECT_EQ((std::vector<bool>{picker.Ticked(0), picker.Ticked(1), picker.Ticked(2), picker.Ticked(3)}),
-            (std::vector<bool>{false, true, true, false}));
-  picker.Tick({0, 3}, true);
-  picker.Tick({1}, false);
+  // Each code the list lacks has a ticked line behind the line of the code before it.
+  EXPECT_EQ(picker.Lines(), (QStringList{EventPicker::UnlistedText(3), "1=Включение", "5=Перегрев",
+                                         EventPicker::UnlistedText(77), "9=Обрыв датчика", "x=Без кода"}));
+  EXPECT_EQ(EventPicker::UnlistedText(77), QStringLiteral("77=(нет в списке)"));
+  std::vector<bool> ticks;
+  for (int i = 0; i < picker.Lines().size(); ++i) ticks.push_back(picker.Ticked(i));
+  EXPECT_EQ(ticks, (std::vector<bool>{true, false, true, true, true, false}));
+  // Accepted as it opened, the log stays as it was.
+  ModbusLog same = log;
+  picker.Accept(same);
+  EXPECT_EQ(same, log);
+
+  picker.Tick({1, 5}, true);
+  picker.Tick({0}, false);
   ModbusLog out = log;
   picker.Accept(out);
-  // Ticked lines in list order (a line without a code gives none), then the kept code.
-  EXPECT_EQ(out.EventCount, 3);
-  EXPECT_EQ((std::vector<int>{out.Codes[0], out.Codes[1], out.Codes[2], out.Codes[3]}), (std::vector<int>{1, 9, 77, 0}));
+  // Ticked lines in list order (a line without a code gives none); the code taken off is gone.
+  EXPECT_EQ(out.EventCount, 4);
+  EXPECT_EQ((std::vector<int>{out.Codes[0], out.Codes[1], out.Codes[2], out.Codes[3], out.Codes[4]}),
+            (std::vector<int>{1, 5, 77, 9, 0}));
 
   QStringList many;
   for (int i = 1; i <= 600; ++i) many << QStringLiteral("%1=Событие").arg(i);

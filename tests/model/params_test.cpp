@@ -72,6 +72,31 @@ TEST_F(Lists, SetCountNamesRowsAndRenamesWithThePrefix) {
   EXPECT_EQ(l->Items[0]->ShortName(), QStringLiteral("Насос"));
 }
 
+TEST_F(Lists, ARebuildThatKeepsTheDefaultNamesRenamesNothing) {
+  // Reading an owner's frame back rebuilds its lists: whole names given in
+  // the older frames, and loaded names, stay as they are.
+  for (bool assign : {false, true}) {
+    auto l = make(pkTS);
+    auto rebuild = [&](const QString& prefix) {
+      if (assign)
+        l->Assign({"Пр1", "Пр2"}, prefix);
+      else
+        l->SetCount(2, prefix);
+    };
+    rebuild(QStringLiteral("3_Порт.1_КП"));
+    l->Items[0]->Name = QStringLiteral("Насос");
+    TParams::BuildGroup(*l->Items[0]);
+    l->Items[1]->Name = QStringLiteral("Щит.Дверь");
+    TParams::BuildGroup(*l->Items[1]);
+    rebuild(QStringLiteral("3_Порт.1_КП"));
+    EXPECT_EQ(names(*l), QStringList({"Насос", "Щит.Дверь"})) << assign;
+    EXPECT_EQ(l->Items[1]->Group, QStringLiteral("Щит"));
+    // A new prefix puts the short names under it.
+    rebuild(QStringLiteral("4_Порт.1_КП"));
+    EXPECT_EQ(names(*l), QStringList({"4_Порт.1_КП.Насос", "4_Порт.1_КП.Дверь"})) << assign;
+  }
+}
+
 TEST_F(Lists, APrefixHoldingPlaceholdersIsTakenAsItStands) {
   // A user's caption or place may hold "%1" or "%2": the default name (the
   // storage key) must carry it unchanged.

@@ -241,11 +241,16 @@ TEST_F(Iec, PermissionWordFromTheBoxesAFrameHas) {
       {true, false, false, 7},      {std::nullopt, false, true, 2}, {std::nullopt, false, false, 6},
       {false, std::nullopt, std::nullopt, 0},
   };
-  for (const Case& c : cases) {
-    IecFlags f{0xFFFF};
-    f.SetFromBoxes(c.file, c.cmd, c.time);
-    EXPECT_EQ(f.Word, c.expected);
-  }
+  // Bits no box of the frame shows keep what the record holds.
+  for (const Case& c : cases)
+    for (uint16_t stored : {uint16_t(0), uint16_t(0xFFF8)}) {
+      IecFlags f{stored};
+      f.SetFromBoxes(c.file, c.cmd, c.time);
+      EXPECT_EQ(f.Word, stored | c.expected);
+    }
+  IecFlags pu{7};
+  pu.SetFromBoxes(std::nullopt, true, false);
+  EXPECT_EQ(pu.Word, 5);
   IecFlags f{6};
   EXPECT_TRUE(!f.CommandsAllowed() && !f.TimeSyncAllowed() && !f.FileWriteAllowed());
 

@@ -30,12 +30,8 @@ constexpr int CodeRole = Qt::UserRole;
 
 const char* const kCountCaptions[TKP::CountSlots] = {"  ТС", "  ТУ", "  ТИ", "  ТИИ", "  ТР", "  МТС"};
 
-QSpinBox* spin(QWidget* parent, const char* name, int min, int max, int step = 1) {
-  auto* edit = new QSpinBox(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setRange(min, max);
-  edit->setSingleStep(step);
-  return edit;
+TSpinEdit* spin(QWidget* parent, const char* name, int min, int max) {
+  return MakeSpinEdit(parent, QString::fromLatin1(name), min, max);
 }
 
 QLabel* label(QWidget* parent, const QString& text, const char* name = nullptr) {
@@ -170,6 +166,8 @@ TKPFrame::TKPFrame(QWidget* parent, TKP& station) : TEditorFrame(parent, QString
 
   MirvenPanel = panel(protocol, "MirvenPanel", QStringLiteral("Мирвен или Карлет "));
   auto* mf = new QFormLayout;
+  // A long row puts its field under the caption where the panel is narrow.
+  mf->setRowWrapPolicy(QFormLayout::WrapLongRows);
   mf->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   SpinEditWaitTU = spin(MirvenPanel, "SpinEditWaitTU", 1, 65500);
   SpinEditArrayN = spin(MirvenPanel, "SpinEditArrayN", 1, 255);
@@ -218,6 +216,8 @@ TKPFrame::TKPFrame(QWidget* parent, TKP& station) : TEditorFrame(parent, QString
   MEK101Panel = panel(protocol, "MEK101Panel", QStringLiteral("МЭК 870-5-101 "));
   auto* mekColumns = new QVBoxLayout;
   auto* kf = new QFormLayout;
+  // A long row puts its field under the caption where the panel is narrow.
+  kf->setRowWrapPolicy(QFormLayout::WrapLongRows);
   AsduAddr101Edit = spin(MEK101Panel, "AsduAddr101Edit", 1, 255);
   SpinEditTimeSet = spin(MEK101Panel, "SpinEditTimeSet", 0, 24);
   LenAddrEdit1 = spin(MEK101Panel, "LenAddrEdit1", 1, 2);
@@ -311,19 +311,21 @@ void TKPFrame::showFrom(TItem& item) {
   showing_ = true;
   ErrorLabel->setVisible(kp->AddressTaken());
   PlaceEdit->setText(kp->Place);
-  AddrEdit->setValue(kp->Number);
+  // Stored values outside the edits' ranges, and periods that are no whole
+  // number of minutes, stay as they are until the user changes them.
+  AddrEdit->ShowStored(kp->Number);
   ProtBox->setCurrentIndex(kp->Protocol < ProtBox->count() ? kp->Protocol : -1);
-  SpinEditWait->setValue(kp->ReplyTime);
-  RepeatEdit->setValue(kp->Attempts);
-  SpinEditTimeOBD->setValue(int(kp->ControlPollPeriod / MinuteMs));
+  SpinEditWait->ShowStored(kp->ReplyTime);
+  RepeatEdit->ShowStored(kp->Attempts);
+  SpinEditTimeOBD->ShowStored(int(kp->ControlPollPeriod / MinuteMs));
   showCounts(*kp);
-  SpinEditWaitTU->setValue(kp->ReceiptTime);
-  SpinEditArrayN->setValue(kp->ArrayChannel);
-  AsduAddr101Edit->setValue(kp->AsduAddress);
-  SpinEditTimeSet->setValue(int(kp->TimeSyncPeriod / MinuteMs));
-  for (int i = 0; i < 3; ++i) SpinEditTimeGr[size_t(i)]->setValue(int(kp->GroupPollPeriods[size_t(i)] / MinuteMs));
-  LenAddrEdit1->setValue(kp->LinkAddressLength);
-  LenAddrEdit2->setValue(kp->AsduAddressLength);
+  SpinEditWaitTU->ShowStored(kp->ReceiptTime);
+  SpinEditArrayN->ShowStored(kp->ArrayChannel);
+  AsduAddr101Edit->ShowStored(kp->AsduAddress);
+  SpinEditTimeSet->ShowStored(int(kp->TimeSyncPeriod / MinuteMs));
+  for (int i = 0; i < 3; ++i) SpinEditTimeGr[size_t(i)]->ShowStored(int(kp->GroupPollPeriods[size_t(i)] / MinuteMs));
+  LenAddrEdit1->ShowStored(kp->LinkAddressLength);
+  LenAddrEdit2->ShowStored(kp->AsduAddressLength);
   BaseEdits->showBases(kp->Bases);
   showing_ = false;
   ProtBoxChange(ProtBox->currentIndex());
@@ -338,7 +340,7 @@ void TKPFrame::readInto(TItem& item) {
   if (ProtBox->currentIndex() >= 0) kp->Protocol = uint8_t(ProtBox->currentIndex());
   kp->ReplyTime = uint16_t(SpinEditWait->value());
   kp->Attempts = uint8_t(RepeatEdit->value());
-  kp->ControlPollPeriod = uint32_t(SpinEditTimeOBD->value()) * MinuteMs;
+  kp->ControlPollPeriod = TakeBack(SpinEditTimeOBD, kp->ControlPollPeriod, MinuteMs);
   for (int r = 0; r < TKP::CountSlots; ++r) {
     const QTableWidgetItem* cell = CountGrid->item(r, 1);
     const QString text = cell ? cell->text().trimmed() : QString();
@@ -349,8 +351,11 @@ void TKPFrame::readInto(TItem& item) {
   kp->ReceiptTime = uint16_t(SpinEditWaitTU->value());
   kp->ArrayChannel = uint8_t(SpinEditArrayN->value());
   kp->AsduAddress = uint8_t(AsduAddr101Edit->value());
-  kp->TimeSyncPeriod = uint32_t(SpinEditTimeSet->value()) * MinuteMs;
-  for (int i = 0; i < 3; ++i) kp->GroupPollPeriods[size_t(i)] = uint32_t(SpinEditTimeGr[size_t(i)]->value()) * MinuteMs;
+  kp->TimeSyncPeriod = TakeBack(SpinEditTimeSet, kp->TimeSyncPeriod, MinuteMs);
+  for (int i = 0; i < 3; ++i) {
+    uint32_t& period = kp->GroupPollPeriods[size_t(i)];
+    period = TakeBack(SpinEditTimeGr[size_t(i)], period, MinuteMs);
+  }
   kp->LinkAddressLength = uint8_t(LenAddrEdit1->value());
   kp->AsduAddressLength = uint8_t(LenAddrEdit2->value());
   BaseEdits->readBases(kp->Bases);

@@ -6,6 +6,7 @@
 
 #include "devices/kp.h"
 #include "model/ui/editor_frame.h"
+#include "shell/ui/spin_helpers.h"
 
 #include <array>
 
@@ -29,26 +30,26 @@ public:
 
   QTabWidget* PageControl1 = nullptr;
   QLineEdit* PlaceEdit = nullptr;
-  QSpinBox* AddrEdit = nullptr;
+  TSpinEdit* AddrEdit = nullptr;
   QLabel* ErrorLabel = nullptr;
   QComboBox* ProtBox = nullptr;
-  QSpinBox* SpinEditWait = nullptr;
-  QSpinBox* RepeatEdit = nullptr;
-  QSpinBox* SpinEditTimeOBD = nullptr;
+  TSpinEdit* SpinEditWait = nullptr;
+  TSpinEdit* RepeatEdit = nullptr;
+  TSpinEdit* SpinEditTimeOBD = nullptr;
   QTableWidget* CountGrid = nullptr;  // rows ТС, ТУ, ТИ, ТИИ, ТР, МТС; column 1 the counts
 
   QFrame* MirvenPanel = nullptr;
-  QSpinBox* SpinEditWaitTU = nullptr;
-  QSpinBox* SpinEditArrayN = nullptr;
+  TSpinEdit* SpinEditWaitTU = nullptr;
+  TSpinEdit* SpinEditArrayN = nullptr;
   QTableWidget* GridTI = nullptr;  // group 10 * row + column
   QMenu* PopupMenu1 = nullptr;
 
   QFrame* MEK101Panel = nullptr;
-  QSpinBox* AsduAddr101Edit = nullptr;
-  QSpinBox* SpinEditTimeSet = nullptr;
-  std::array<QSpinBox*, 3> SpinEditTimeGr{};
-  QSpinBox* LenAddrEdit1 = nullptr;
-  QSpinBox* LenAddrEdit2 = nullptr;
+  TSpinEdit* AsduAddr101Edit = nullptr;
+  TSpinEdit* SpinEditTimeSet = nullptr;
+  std::array<TSpinEdit*, 3> SpinEditTimeGr{};
+  TSpinEdit* LenAddrEdit1 = nullptr;
+  TSpinEdit* LenAddrEdit2 = nullptr;
   TIecBaseEdits* BaseEdits = nullptr;
 
   // Whether a key typed into a count cell is taken: digits, Backspace and

@@ -82,7 +82,7 @@ void TMeterFrame::readInto(TItem& item) {
     if (TypeEGroup->itemIndex() >= 0) cc->EnergyKind = uint8_t(TypeEGroup->itemIndex());
     if (FuncBox->currentIndex() >= 0) cc->UseTransRatio = uint8_t(FuncBox->currentData().toInt());
   }
-  m->ParamSet.fill(0);
+  // Bits beyond the model's items keep what the file holds.
   for (int i = 0; i < CheckListBox1->count(); ++i) m->SetTicked(i, CheckListBox1->item(i)->checkState() == Qt::Checked);
 }
 

@@ -11,6 +11,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -55,6 +56,15 @@ void StyleRegisterGrid(QTableWidget* table, int columns) {
   table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   table->setSelectionMode(QAbstractItemView::SingleSelection);
   table->setFixedHeight(table->horizontalHeader()->sizeHint().height() + TRTU::Rows * 22 + 2 * table->frameWidth() + 2);
+}
+
+void FitRegisterGridWidth(QTableWidget* table) {
+  int width = table->verticalHeader()->sizeHint().width() + 2 * table->frameWidth() + 2;
+  // Room for five-digit numbers beside the headers' own width.
+  const int digits = table->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 8;
+  for (int c = 0; c < table->columnCount(); ++c)
+    width += std::max(table->horizontalHeader()->sectionSizeHint(c), digits);
+  table->setFixedWidth(width);
 }
 
 void ShowRegisterGrid(QTableWidget* table, const RegisterGrid& grid) {

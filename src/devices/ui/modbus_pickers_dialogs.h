@@ -71,3 +71,5 @@ RegisterGrid ReadRegisterGrid(const QTableWidget* table, int kind);
 // Fonts and row heights of a register grid widget (fixed cells 8 points,
 // data cells 10 points bold on white).
 void StyleRegisterGrid(QTableWidget* table, int columns);
+// The grid as wide as its columns (at least as their headers): no more.
+void FitRegisterGridWidth(QTableWidget* table);

@@ -22,6 +22,7 @@ TPollingPortFrame::TPollingPortFrame(QWidget* parent, TPollingPort& port, const 
   QFont bold = PortNameLabel->font();
   bold.setBold(true);
   PortNameLabel->setFont(bold);
+  PortNameLabel->setWordWrap(true);
   layout->addWidget(PortNameLabel);
 
   auto* form = new QFormLayout;
@@ -45,6 +46,8 @@ TPollingPortFrame::TPollingPortFrame(QWidget* parent, TPollingPort& port, const 
   layout->addLayout(form);
   // A member's own rows continue the form, so that the captions line up.
   form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+  // In a narrow panel a long row puts its field under the caption.
+  form->setRowWrapPolicy(QFormLayout::WrapLongRows);
   own_ = form;
   CountLabel = new QLabel(this);
   CountLabel->setObjectName(QStringLiteral("CountLabel"));

@@ -96,9 +96,13 @@ TRTU103Frame::TRTU103Frame(QWidget* parent, TRTU103& device, std::shared_ptr<Rtu
   g->addWidget(new QLabel(QStringLiteral("Число попыток обмена"), this), row, 0);
   g->addWidget(RepeatEdit, row++, 1);
   g->addWidget(new QLabel(QStringLiteral("Тип"), this), row, 0);
-  g->addWidget(TypeBox, row, 1, 1, 2);
-  g->addWidget(SaveButton, row, 3);
-  g->addWidget(DeleteButton, row++, 4);
+  g->addWidget(TypeBox, row++, 1, 1, 4);
+  // The library's buttons under the type: the frame keeps to the smallest window.
+  auto* library = new QHBoxLayout;
+  library->addWidget(SaveButton);
+  library->addWidget(DeleteButton);
+  library->addStretch();
+  g->addLayout(library, row++, 1, 1, 4);
   g->setColumnStretch(5, 1);
   layout->addLayout(g);
 
@@ -178,17 +182,31 @@ void TRTU103Frame::fillTypes(const QString& select) {
   showing_ = was;
 }
 
+namespace {
+
+QStringList rowTexts(const TableGrid& g, int row, int words) {
+  QStringList texts;
+  for (int c = 1; c <= words; ++c) texts << g.Cell(c, row);
+  return texts;
+}
+
+}  // namespace
+
 void TRTU103Frame::showTables(const TRTU103& d) {
-  auto show = [](TTableFrame* t, const uint8_t* rows, int count, int words) {
+  auto show = [](TTableFrame* t, const uint8_t* rows, int count, int words, std::vector<ShownRow>& shown) {
     TableGrid& g = t->table();
     g.Clear(std::min(count + 1, g.MaxRows));
-    for (int r = 0; r < count && r < g.RowCount(); ++r)
-      for (int c = 0; c < words; ++c) g.SetCell(c + 1, r + 1, rows + size_t(r) * size_t(words) + size_t(c));
+    shown.clear();
+    for (int r = 0; r < count && r < g.RowCount(); ++r) {
+      const uint8_t* bytes = rows + size_t(r) * size_t(words);
+      for (int c = 0; c < words; ++c) g.SetCell(c + 1, r + 1, bytes + size_t(c));
+      shown.push_back({rowTexts(g, r + 1, words), std::vector<uint8_t>(bytes, bytes + words)});
+    }
     g.Renumber();
   };
-  show(TableTS(), d.Tables.TS.empty() ? nullptr : d.Tables.TS.front().data(), int(d.Tables.TS.size()), 2);
-  show(TableTI(), d.Tables.TI.empty() ? nullptr : d.Tables.TI.front().data(), int(d.Tables.TI.size()), 3);
-  show(TableTU(), d.Tables.TU.empty() ? nullptr : d.Tables.TU.front().data(), int(d.Tables.TU.size()), 2);
+  show(TableTS(), d.Tables.TS.empty() ? nullptr : d.Tables.TS.front().data(), int(d.Tables.TS.size()), 2, shown_[0]);
+  show(TableTI(), d.Tables.TI.empty() ? nullptr : d.Tables.TI.front().data(), int(d.Tables.TI.size()), 3, shown_[1]);
+  show(TableTU(), d.Tables.TU.empty() ? nullptr : d.Tables.TU.front().data(), int(d.Tables.TU.size()), 2, shown_[2]);
 }
 
 void TRTU103Frame::showFrom(TItem& item) {
@@ -214,20 +232,32 @@ void TRTU103Frame::showFrom(TItem& item) {
 }
 
 bool TRTU103Frame::readTables(Iec103Tables& out) {
-  auto read = [](TTableFrame* t, auto& rows) {
+  auto read = [](TTableFrame* t, auto& rows, std::vector<ShownRow>& shown) {
     using Row = typename std::decay_t<decltype(rows)>::value_type;
     t->CommitEdit();
     rows.clear();
+    // A row that still reads as a stored row was shown gives back that row's
+    // bytes, also where they lie outside the cells' ranges: a look asks nothing.
+    std::vector<bool> used(shown.size(), false);
     for (int r : t->table().FilledRows()) {
       if (int(rows.size()) >= Iec103Tables::MaxRows) break;
       Row row{};
-      for (size_t c = 0; c < row.size(); ++c)
-        if (!t->GetCell(int(c) + 1, r, &row[c])) return false;
+      const QStringList texts = rowTexts(t->table(), r, int(row.size()));
+      size_t k = 0;
+      while (k < shown.size() && (used[k] || shown[k].texts != texts)) ++k;
+      if (k < shown.size() && shown[k].bytes.size() == row.size()) {
+        used[k] = true;
+        std::copy(shown[k].bytes.begin(), shown[k].bytes.end(), row.begin());
+      } else {
+        for (size_t c = 0; c < row.size(); ++c)
+          if (!t->GetCell(int(c) + 1, r, &row[c])) return false;
+      }
       rows.push_back(row);
     }
     return true;
   };
-  return read(TableTS(), out.TS) && read(TableTI(), out.TI) && read(TableTU(), out.TU);
+  return read(TableTS(), out.TS, shown_[0]) && read(TableTI(), out.TI, shown_[1]) &&
+         read(TableTU(), out.TU, shown_[2]);
 }
 
 void TRTU103Frame::readInto(TItem& item) {

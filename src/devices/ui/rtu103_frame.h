@@ -11,6 +11,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -75,6 +76,12 @@ private:
 
   std::shared_ptr<Rtu103FrameRun> run_;
   bool showing_ = false;
+  // Per table (ТС, ТИ, ТУ), each row as shown and the stored bytes it came from.
+  struct ShownRow {
+    QStringList texts;
+    std::vector<uint8_t> bytes;
+  };
+  std::array<std::vector<ShownRow>, 3> shown_;
 };
 
 class TPort103Frame : public TPollingPortFrame {

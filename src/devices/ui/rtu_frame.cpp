@@ -144,9 +144,14 @@ TRTUFrame::TRTUFrame(QWidget* parent, TRTU& device) : TEditorFrame(parent, devic
   top->addWidget(label(this, QStringLiteral("Число попыток обмена")), row, 0);
   top->addWidget(RepeatEdit, row++, 1);
   top->addWidget(label(this, QStringLiteral("Тип устройства")), row, 0);
-  top->addWidget(TypeBox, row, 1);
-  top->addWidget(SaveButton, row, 2);
-  top->addWidget(DeleteButton, row++, 3);
+  top->addWidget(TypeBox, row++, 1, 1, 3);
+  // The library's buttons under the type, the template's below them: the
+  // frame keeps to the width of the smallest window.
+  auto* library = new QHBoxLayout;
+  library->addWidget(SaveButton);
+  library->addWidget(DeleteButton);
+  library->addStretch();
+  top->addLayout(library, row++, 1, 1, 3);
   auto* templates = new QHBoxLayout;
   templates->addWidget(AddDefButton);
   templates->addWidget(SetDefButton);
@@ -170,22 +175,23 @@ TRTUFrame::TRTUFrame(QWidget* parent, TRTU& device) : TEditorFrame(parent, devic
     StyleRegisterGrid(grid, empty.ColumnCount() - 1);
     ShowRegisterGrid(grid, empty);
     grid->setItemDelegate(new GridDelegate(this, empty.AddressColumn() - 1, grid));
-    grid->setMinimumWidth(grid->verticalHeader()->sizeHint().width() + 110 * (empty.ColumnCount() - 1));
+    FitRegisterGridWidth(grid);
     Grids[size_t(t)] = grid;
     auto* pick = new QPushButton(QStringLiteral("Выбрать параметры"), tab);
     pick->setObjectName(QString::fromLatin1(kButtonNames[t]));
     pick->setProperty("tag", table);
     connect(pick, &QPushButton::clicked, this, [this, table] { SelectParamButtonClick(table); });
     SelectParamButtons[size_t(t)] = pick;
-    g->addWidget(grid, 0, 0);
+    // The legend goes under the grid, so the frame fits the smallest window.
+    g->addWidget(grid, 0, 0, Qt::AlignLeft);
     g->addWidget(pick, 1, 0, Qt::AlignLeft);
     switch (table) {
       case TRTU::tTS:
-        g->addLayout(legend(tab, {"1, 2 - чтение бит", "3, 4 - чтение слов, количество бит кратно 16"}), 0, 1);
+        g->addLayout(legend(tab, {"1, 2 - чтение бит", "3, 4 - чтение слов, количество бит кратно 16"}), 2, 0);
         break;
       case TRTU::tTU: {
         g->addLayout(legend(tab, {"5 - запись 1 бита", "6 - запись 1 слова", "16 - запись слов, количество слов =  1"}),
-                     0, 1);
+                     2, 0);
         auto* f = new QGridLayout;
         TimeTUEdit = spin(tab, QStringLiteral("TimeTUEdit"), 0, 60000);
         PasswordEdit = new QLineEdit(tab);
@@ -201,7 +207,7 @@ TRTUFrame::TRTUFrame(QWidget* parent, TRTU& device) : TEditorFrame(parent, devic
         f->addWidget(PswdAddrEdit, 1, 3);
         f->addWidget(label(tab, QStringLiteral("функция 16 - запись слов, количество слов =  2")), 2, 0, 1, 4);
         f->setColumnStretch(4, 1);
-        g->addLayout(f, 2, 0, 1, 2);
+        g->addLayout(f, 3, 0);
         break;
       }
       case TRTU::tTI: {
@@ -214,15 +220,15 @@ TRTUFrame::TRTUFrame(QWidget* parent, TRTU& device) : TEditorFrame(parent, devic
               "6 - Беззнаковое целое, 4 байта, младшее слово первым.",
               "7 - Беззнаковое целое, 4 байта, старшее слово первым."})
           legends->insertWidget(legends->count() - 1, label(tab, QString::fromUtf8(type)));
-        g->addLayout(legends, 0, 1);
+        g->addLayout(legends, 2, 0);
         break;
       }
       default:
-        g->addLayout(legend(tab, {"6 - запись 1 слова", "16 - запись слов, количество слов =  1"}), 0, 1);
+        g->addLayout(legend(tab, {"6 - запись 1 слова", "16 - запись слов, количество слов =  1"}), 2, 0);
         break;
     }
-    g->setRowStretch(3, 1);
-    g->setColumnStretch(2, 1);
+    g->setRowStretch(4, 1);
+    g->setColumnStretch(1, 1);
     PageControl->addTab(tab, QString::fromUtf8(kTabCaptions[t]));
   }
   TSGrid = Grids[0];
@@ -252,7 +258,8 @@ TRTUFrame::TRTUFrame(QWidget* parent, TRTU& device) : TEditorFrame(parent, devic
   CheckBoxMTS = new QCheckBox(QStringLiteral("Использовать мульти ТС"), logs);
   CheckBoxMTS->setObjectName(QStringLiteral("CheckBoxMTS"));
   lv->addWidget(CheckBoxMTS);
-  auto* both = new QHBoxLayout;
+  // The two logs one under the other: side by side they would not fit the smallest window.
+  auto* both = new QVBoxLayout;
   for (int k = 0; k < 2; ++k) {
     const QString n = QString::number(k + 1);
     auto* box = new QGroupBox(k == 0 ? QStringLiteral("Журнал Системы") : QStringLiteral("Журнал Аварий"), logs);

@@ -6,20 +6,30 @@
 #include "model/boxes.h"
 
 #include <QDialog>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 
 // Common shape: no border icons, 313 x 159 client area, icon, word-wrapped
-// text, a line above the buttons. A released right mouse button ends the box
-// with rightClickResult; closing it counts as cancel (2).
+// text, a line above the buttons. A text the designed label cannot hold
+// widens the box (up to LabelMaxWidth for the text, or the longest word) and
+// then lengthens it, within the screen; what still does not fit scrolls, so
+// no text is ever cut off. A released right mouse button ends the box with
+// rightClickResult; closing it counts as cancel (2).
 class BoxDialog : public QDialog {
   Q_OBJECT
 public:
+  static constexpr int LabelMaxWidth = 520;
+
   BoxDialog(QWidget* parent, int rightClickResult);
   QLabel* Label1 = nullptr;
   QLabel* Icon = nullptr;
+  // Holds Label1; scrolls only a text larger than the screen allows.
+  QScrollArea* LabelArea = nullptr;
 
   // The program's texts break lines with CR (or CR LF); the label breaks at LF.
   void setText(const QString& text);
@@ -30,10 +40,18 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
   QPushButton* addButton(const QString& objectName, const QString& caption, int x, int result);
   void watchAll();
+  // Places everything for the size the text needs: labelHeight_ is the
+  // designed height of the text, below_ what stands between it and the line.
+  void layoutBox();
   int escapeResult_ = mrCancel;
+  int labelHeight_ = 100;
+  QWidget* below_ = nullptr;
+  int buttonShift_ = 0;
 
 private:
   int rightClickResult_;
+  std::vector<std::pair<QPushButton*, int>> buttons_;  // with their designed x
+  QWidget* bevel_ = nullptr;
 };
 
 class TErrorDlg : public BoxDialog {

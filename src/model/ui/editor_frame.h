@@ -5,6 +5,7 @@
 #include "model/frame.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -14,6 +15,10 @@ class TItem;
 class TEditorFrame : public QWidget, public IEditorFrame {
   Q_OBJECT
 public:
+  // The widest an edit, spin edit or drop-down list of a frame becomes in a
+  // wide window (unless it needs more for itself).
+  static constexpr int MaxFieldWidth = 400;
+
   TEditorFrame(QWidget* parent, QString frameClass, int helpContext, TItem* item = nullptr);
 
   QString frameClass() const override { return class_; }
@@ -32,10 +37,15 @@ public:
     return findChild<T*>(name);
   }
 
+protected:
+  // The first showing keeps every field of the frame to MaxFieldWidth.
+  void showEvent(QShowEvent* event) override;
+
 private:
   QString class_;
   int help_;
   TItem* item_;
+  bool fieldsKept_ = false;
 };
 
 class FrameRegistry {
@@ -45,6 +55,12 @@ public:
   bool has(const QString& frameClass) const { return factories_.count(frameClass) != 0; }
   // nullptr when the class has no frame.
   TEditorFrame* create(const QString& frameClass, QWidget* parent, TItem& item) const;
+  // Every frame class registered, in name order.
+  QStringList classes() const {
+    QStringList out;
+    for (const auto& entry : factories_) out << entry.first;
+    return out;
+  }
 
 private:
   std::map<QString, Factory> factories_;

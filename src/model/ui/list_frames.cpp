@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -319,8 +320,14 @@ TFrameParams::TFrameParams(QWidget* parent, const QString& frameClass, TParams& 
   ValueCheckBox = new QCheckBox(QStringLiteral("Значение"), this);
   ValueCheckBox->setObjectName(QStringLiteral("ValueCheckBox"));
   ValueCheckBox->hide();
+  // Above the header where the frame is too narrow for both on one line.
+  valueLine_ = new QHBoxLayout;
+  valueLine_->setContentsMargins(0, 0, 0, 0);
+  valueLine_->addStretch();
+  layout->addLayout(valueLine_);
   top->addWidget(HeaderControl1, 1);
   top->addWidget(ValueCheckBox);
+  headerLine_ = top;
   layout->addLayout(top);
 
   ListBox = new TParamListBox(*this);
@@ -394,6 +401,7 @@ void TFrameParams::showFrom(TItem& item) {
   HeaderControl1->setVisible(list->ListMode != lmStorage);
   ValueCheckBox->setVisible(ListAllowsLiveValues(*list));
   if (columns_.size() == 1) addColumns(*list);
+  placeValueBox();
 
   // A storage frame shades the signals that the current reference list of its kind can still take.
   shadeFree_ = false;
@@ -843,7 +851,25 @@ bool TFrameParams::eventFilter(QObject* watched, QEvent* e) {
 
 void TFrameParams::resizeEvent(QResizeEvent* e) {
   TEditorFrame::resizeEvent(e);
+  placeValueBox();
   ListBox->viewport()->update();
+}
+
+void TFrameParams::placeValueBox() {
+  // Beside the header while the last title still fits, else on a line of its own.
+  int titles = 0;
+  for (int i = 0; i < HeaderControl1->count(); ++i)
+    if (!HeaderControl1->isSectionHidden(i))
+      titles += i + 1 < HeaderControl1->count()
+                    ? HeaderControl1->sectionSize(i)
+                    : HeaderControl1->fontMetrics().horizontalAdvance(
+                          HeaderControl1->model()->headerData(i, Qt::Horizontal).toString()) +
+                          2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, HeaderControl1);
+  const bool beside = width() >= titles + ValueCheckBox->sizeHint().width();
+  QBoxLayout* wanted = beside ? headerLine_ : valueLine_;
+  if (wanted->indexOf(ValueCheckBox) >= 0) return;
+  (beside ? valueLine_ : headerLine_)->removeWidget(ValueCheckBox);
+  wanted->addWidget(ValueCheckBox);
 }
 
 void TFrameParams::ListBoxDrawItems(QPainter& p, const QRect& area) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 class ILiveLink;
+class QBoxLayout;
 class QCheckBox;
 class QDropEvent;
 class QHeaderView;
@@ -214,8 +215,12 @@ private:
   void editTu(int row);
   void updateCaption();
   void stopLiveView();
+  // The live-value box beside the header, or above it where the frame is narrow.
+  void placeValueBox();
 
   ListFrameServices services_;
+  QBoxLayout* headerLine_ = nullptr;
+  QBoxLayout* valueLine_ = nullptr;
   QStandardItemModel* headerModel_ = nullptr;
   std::vector<ColumnSpec> columns_;
   LivePoll poll_;

@@ -36,9 +36,12 @@ TBoardPortFrame::TBoardPortFrame(QWidget* parent, TIecPort& port, const BoardPor
   QFont bold = PortNameLabel->font();
   bold.setBold(true);
   PortNameLabel->setFont(bold);
+  PortNameLabel->setWordWrap(true);
   body_->addWidget(PortNameLabel);
 
   top_ = new QFormLayout;
+  // A long row puts its field under the caption where the panel is narrow.
+  top_->setRowWrapPolicy(QFormLayout::WrapLongRows);
   top_->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   PlaceEdit = new QLineEdit(this);
   PlaceEdit->setObjectName(QStringLiteral("PlaceEdit"));

@@ -6,7 +6,9 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QSpinBox>
+#include <algorithm>
 
 namespace {
 
@@ -30,27 +32,29 @@ TIecFormatTable::TIecFormatTable(IecPortKind kind, QWidget* parent)
   setObjectName(QStringLiteral("FormatTable"));
   auto* grid = new QGridLayout(this);
   grid->setSpacing(2);
+  // The group box reports the sizes of both arrangements itself.
+  grid->setSizeConstraint(QLayout::SetNoConstraint);
   const char* const headers[] = {"Параметров в посылке",   "Спорадическая выдача",     "Циклическая выдача",
                                  "Общий опрос (ASDU 100)", "Опрос групп   (ASDU 100)", "Опрос счетчиков (ASDU 101)"};
-  for (int c = 0; c < 6; ++c) {
-    grid->addWidget(panel(this, QString::fromUtf8(headers[c])), 0, c + 1);
-  }
+  for (int c = 0; c < 6; ++c) cells_.push_back({panel(this, QString::fromUtf8(headers[c])), 0, c + 1, nullptr});
   const char* const rows[] = {"ТС", "ТИ", "ТИИ", "МТС"};
-  for (int r = 0; r < 4; ++r) grid->addWidget(panel(this, QString::fromUtf8(rows[r])), r + 1, 0);
+  for (int r = 0; r < 4; ++r) cells_.push_back({panel(this, QString::fromUtf8(rows[r])), r + 1, 0, nullptr});
 
+  auto caption = [&](int column) { return new QLabel(QString::fromUtf8(headers[column - 1]).simplified(), this); };
   auto combo = [&](IecCombo which, int row, int column) {
     auto* b = new QComboBox(this);
     b->setObjectName(IecComboName(which));
-    // Narrow columns: the list that opens shows the whole texts.
-    b->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    b->setMinimumContentsLength(3);
+    // As wide as its longest entry: the text is never cut.
+    b->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const IecChoice& c : IecChoices(which, kind_)) b->addItem(c.Text, int(c.Value));
     boxes_[size_t(which)] = b;
-    grid->addWidget(b, row, column);
+    cells_.push_back({b, row, column, caption(column)});
     return b;
   };
   auto fixed = [&](int row, int column, const char* text = "") {
-    grid->addWidget(panel(this, QString::fromUtf8(text)), row, column);
+    const QString t = QString::fromUtf8(text);
+    // An empty cell has no place in a block.
+    cells_.push_back({panel(this, t), row, column, t.isEmpty() ? nullptr : caption(column)});
   };
   combo(IecCombo::CountTS, 1, 1);
   fixed(1, 2, "ТС + время (30,31)");
@@ -73,6 +77,7 @@ TIecFormatTable::TIecFormatTable(IecPortKind kind, QWidget* parent)
   fixed(4, 1, "Авто");
   fixed(4, 2, "МТС + время (33)");
   for (int c = 3; c <= 6; ++c) fixed(4, c);
+  measure();
 
   for (IecCombo c : {IecCombo::CountTI, IecCombo::RiseTI, IecCombo::CycleTI, IecCombo::AskTI})
     connect(box(c), &QComboBox::currentIndexChanged, this, [this] {
@@ -82,6 +87,77 @@ TIecFormatTable::TIecFormatTable(IecPortKind kind, QWidget* parent)
     connect(box(c), &QComboBox::currentIndexChanged, this, [this] {
       if (!filling_) tsRule();
     });
+}
+
+void TIecFormatTable::arrange(bool table) {
+  table_ = table;
+  auto* grid = static_cast<QGridLayout*>(layout());
+  while (QLayoutItem* item = grid->takeAt(0)) delete item;
+  for (int c = 0; c < grid->columnCount(); ++c) grid->setColumnStretch(c, 0);
+  // A fixed setting wraps in a narrow column of the table, not beside its caption.
+  for (const Cell& c : cells_)
+    if (auto* l = qobject_cast<QLabel*>(c.widget); l && c.caption) l->setWordWrap(table);
+  if (table) {
+    for (const Cell& c : cells_) {
+      grid->addWidget(c.widget, c.row, c.column);
+      c.widget->show();
+      if (c.caption) c.caption->hide();
+    }
+  } else {
+    // Class by class: its name, then each of its settings with the setting's caption.
+    int line = 0;
+    for (int r = 1; r <= 4; ++r) {
+      for (const Cell& c : cells_) {
+        if (c.row != r) continue;
+        if (c.column == 0) {
+          grid->addWidget(c.widget, line++, 0, 1, 2);
+          c.widget->show();
+        } else if (c.caption) {
+          grid->addWidget(c.caption, line, 0);
+          grid->addWidget(c.widget, line++, 1, Qt::AlignLeft);
+          c.caption->show();
+          c.widget->show();
+        } else {
+          c.widget->hide();
+        }
+      }
+    }
+    for (const Cell& c : cells_)
+      if (c.row == 0) c.widget->hide();
+    grid->setColumnStretch(1, 1);
+  }
+  grid->invalidate();
+}
+
+void TIecFormatTable::measure() {
+  const bool was = table_;
+  auto* grid = static_cast<QGridLayout*>(layout());
+  arrange(false);
+  blockSize_ = grid->totalMinimumSize();
+  arrange(true);
+  tableSize_ = grid->totalMinimumSize();
+  // The group's title must fit too.
+  const int caption = fontMetrics().size(Qt::TextShowMnemonic, title()).width() + 24;
+  blockSize_.setWidth(std::max(blockSize_.width(), caption));
+  tableSize_.setWidth(std::max(tableSize_.width(), caption));
+  if (!was) arrange(false);
+  updateGeometry();
+}
+
+QSize TIecFormatTable::minimumSizeHint() const { return {blockSize_.width(), table_ ? tableSize_.height() : blockSize_.height()}; }
+
+QSize TIecFormatTable::sizeHint() const { return table_ ? tableSize_ : QSize(tableSize_.width(), blockSize_.height()); }
+
+int TIecFormatTable::heightForWidth(int width) const {
+  return width >= tableSize_.width() ? tableSize_.height() : blockSize_.height();
+}
+
+void TIecFormatTable::resizeEvent(QResizeEvent* event) {
+  QGroupBox::resizeEvent(event);
+  const bool table = width() >= tableSize_.width();
+  if (table == table_) return;
+  arrange(table);
+  updateGeometry();
 }
 
 void SelectComboValue(QComboBox* box, int value) {
@@ -110,6 +186,9 @@ void TIecFormatTable::showFormats(const IecFormats& f) {
   selectValue(IecCombo::CountTII, f.TiiFormat.PerMessage);
   selectValue(IecCombo::AskTII, f.TiiFormat.InterrogationType);
   filling_ = false;
+  // An entry of a stored byte may widen its box.
+  measure();
+  arrange(width() >= tableSize_.width());
 }
 
 void TIecFormatTable::readFormats(IecFormats& f) const {

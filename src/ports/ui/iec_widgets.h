@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QWidget>
 #include <array>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -19,10 +20,20 @@ void SelectComboValue(QComboBox* box, int value);
 // The data of the selected entry; 0 without a selection.
 int ComboValue(const QComboBox* box);
 
+// A table of classes (ТС, ТИ, ТИИ, МТС) by settings where it is wide enough
+// for every entry's whole text; in a narrower panel each class is a block of
+// its settings, one under the other, so that no text is cut.
 class TIecFormatTable : public QGroupBox {
   Q_OBJECT
 public:
   TIecFormatTable(IecPortKind kind, QWidget* parent);
+
+  // Whether the settings stand as a table (else class by class).
+  bool AsTable() const { return table_; }
+  QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
 
   QComboBox* box(IecCombo combo) const { return boxes_[size_t(combo)]; }
 
@@ -39,14 +50,29 @@ Q_SIGNALS:
   // A ТИ box changed (after the rule on time-tagged formats).
   void tiChanged();
 
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
 private:
   void selectValue(IecCombo combo, uint8_t value);
   void tiRule();
   void tsRule();
+  void arrange(bool table);
+  // The sizes of both arrangements, for the entries the boxes now hold.
+  void measure();
 
+  // A cell of the table: its place there, and the caption it has in a block.
+  struct Cell {
+    QWidget* widget;
+    int row, column;      // in the table; row 0 the settings, column 0 the classes
+    QLabel* caption;      // in a block: the setting's name; nullptr for the headers
+  };
   IecPortKind kind_;
   std::array<QComboBox*, 8> boxes_{};
+  std::vector<Cell> cells_;
   bool filling_ = false;
+  bool table_ = true;
+  QSize tableSize_, blockSize_;
 };
 
 class TIecBaseEdits : public QWidget {

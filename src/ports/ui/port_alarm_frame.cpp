@@ -169,9 +169,12 @@ void TPortAlarmFrame::readInto(TItem& item) {
   // A cell still being edited counts with what it holds.
   StringGrid1->setCurrentIndex(QModelIndex());
   p->AlarmTime = uint16_t(TimeTUEdit->value());
-  uint32_t bits = 0;
-  for (int b = 0; b < int(boxes_.size()); ++b)
+  // Bits no box shows keep what the file holds.
+  uint32_t bits = p->AlarmActivation;
+  for (int b = 0; b < int(boxes_.size()) && b < 32; ++b) {
+    bits &= ~(1u << b);
     if (boxes_[size_t(b)]->isChecked()) bits |= 1u << b;
+  }
   p->AlarmActivation = bits;
   int count = 0;
   for (int r = 0; r < StringGrid1->rowCount() && count < TPortAlarm::MaxKeys; ++r) {

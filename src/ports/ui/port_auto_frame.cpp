@@ -7,6 +7,7 @@
 #include "ports/port_auto.h"
 #include "shell/main_commands.h"
 #include "shell/settings.h"
+#include "shell/ui/spin_helpers.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -60,7 +61,7 @@ void TAutoFrame::showFrom(TItem& item) {
 }
 
 void TAutoFrame::readInto(TItem& item) {
-  if (auto* p = dynamic_cast<TPortAuto*>(&item)) p->AutoEnabled = AutoCheck->isChecked() ? 1 : 0;
+  if (auto* p = dynamic_cast<TPortAuto*>(&item)) p->AutoEnabled = TakeBackChecked(AutoCheck, p->AutoEnabled);
 }
 
 QString TAutoFrame::runDialog(bool save) {

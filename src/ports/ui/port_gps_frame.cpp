@@ -23,6 +23,8 @@ TGPSFrame::TGPSFrame(QWidget* parent, TPortGPS& port) : TEditorFrame(parent, QSt
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(QStringLiteral("Порт синхронизации от источника точного времени"), this));
   auto* form = new QFormLayout;
+  // A long row puts its field under the caption where the panel is narrow.
+  form->setRowWrapPolicy(QFormLayout::WrapLongRows);
   form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   AddrEdit = new QLineEdit(this);
   AddrEdit->setObjectName(QStringLiteral("AddrEdit"));
@@ -61,9 +63,11 @@ void TGPSFrame::showFrom(TItem& item) {
   auto* p = dynamic_cast<TPortGPS*>(&item);
   if (!p) return;
   AddrEdit->setText(QString::number(p->Number));
-  TimeGPSEdit->setValue(int(std::min<uint32_t>(p->TimeSyncPeriod / TPortGPS::MsPerMinute, 65535)));
-  PortEdit->setValue(p->UdpPort);
-  TimeZoneEdit->setValue(p->TimeZone);
+  // A period that is no whole number of minutes, or a zone above the edit's
+  // range, stays as stored until the user changes it.
+  TimeGPSEdit->ShowStored(int(p->TimeSyncPeriod / TPortGPS::MsPerMinute));
+  PortEdit->ShowStored(p->UdpPort);
+  TimeZoneEdit->ShowStored(p->TimeZone);
   ProtBox->setCurrentIndex(p->Protocol < ProtBox->count() ? int(p->Protocol) : -1);
   ShowOctets(*this, kServer, p->ServerAddress);
   // Showing keeps the stored UDP port; only a change of protocol proposes one.
@@ -73,7 +77,7 @@ void TGPSFrame::showFrom(TItem& item) {
 void TGPSFrame::readInto(TItem& item) {
   auto* p = dynamic_cast<TPortGPS*>(&item);
   if (!p) return;
-  p->TimeSyncPeriod = uint32_t(TimeGPSEdit->value()) * TPortGPS::MsPerMinute;
+  p->TimeSyncPeriod = TakeBack(TimeGPSEdit, p->TimeSyncPeriod, TPortGPS::MsPerMinute);
   p->UdpPort = uint16_t(PortEdit->value());
   p->TimeZone = uint8_t(TimeZoneEdit->value());
   if (ProtBox->currentIndex() >= 0) p->Protocol = uint8_t(ProtBox->currentIndex());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ui/editor_frame.h"
+#include "shell/ui/spin_helpers.h"
 
 class QComboBox;
 class QLabel;
@@ -22,9 +23,9 @@ public:
   QLineEdit* AddrEdit = nullptr;
   QComboBox* ProtBox = nullptr;
   QLabel* LabelIP = nullptr;
-  QSpinBox* PortEdit = nullptr;
-  QSpinBox* TimeGPSEdit = nullptr;
-  QSpinBox* TimeZoneEdit = nullptr;
+  TSpinEdit* PortEdit = nullptr;
+  TSpinEdit* TimeGPSEdit = nullptr;
+  TSpinEdit* TimeZoneEdit = nullptr;
 
   // A protocol chosen: its UDP port, and the server address only for SNTP.
   void ProtBoxChange(int index);

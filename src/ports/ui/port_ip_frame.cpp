@@ -21,6 +21,9 @@ const char* const kPrefixes[] = {"AddrEdit", "MaskEdit", "GatewayEdit", "Addr2Ed
 QGroupBox* networkGroup(QWidget* parent, const QString& title, const char* addr, const char* mask, const char* gw) {
   auto* group = new QGroupBox(title, parent);
   auto* form = new QFormLayout(group);
+  // A long row puts its field under the caption where the panel is narrow.
+  form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+  form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   form->addRow(QStringLiteral("IP Адрес"), MakeOctetEdits(group, QString::fromLatin1(addr)));
   form->addRow(QStringLiteral("Маска  подсети"), MakeOctetEdits(group, QString::fromLatin1(mask)));
   form->addRow(QStringLiteral("IP Адрес шлюза"), MakeOctetEdits(group, QString::fromLatin1(gw)));
@@ -62,6 +65,9 @@ TPortIPFrame::TPortIPFrame(QWidget* parent, TPortIP& port)
   PanelGSM = panel(this, "PanelGSM");
   auto* gsm = new QGroupBox(QStringLiteral(" Сеть GSM "), PanelGSM);
   auto* form = new QFormLayout(gsm);
+  // A long row puts its field under the caption where the panel is narrow.
+  form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+  form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   APNEdit = gsmText(gsm, "APNEdit");
   UserEdit = gsmText(gsm, "UserEdit");
   PassEdit = gsmText(gsm, "PassEdit");

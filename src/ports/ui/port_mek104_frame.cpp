@@ -38,6 +38,8 @@ const BoardPortFrameKind TMEK104Frame::Kind{
 TMEK104Frame::TMEK104Frame(QWidget* parent, TPortMEK104& port, QString exeFolder, SaveDialogRunner dialogs)
     : TBoardPortFrame(parent, port, Kind, std::move(exeFolder), std::move(dialogs)) {
   auto* form = new QFormLayout;
+  // A long row puts its field under the caption where the panel is narrow.
+  form->setRowWrapPolicy(QFormLayout::WrapLongRows);
   form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   ComboBoxTS = combo(this, "ComboBoxTS",
                      {{"ASDU 1  (ТС без метки времени)", 1}, {"ASDU 30  (ТС с меткой времени 7 байт)", 30}});
@@ -61,9 +63,8 @@ TMEK104Frame::TMEK104Frame(QWidget* parent, TPortMEK104& port, QString exeFolder
   MaxKEdit = MakeSpinEdit(this, "MaxKEdit", 0, TPortMEK104::MaxWindow);
   MaxWEdit = MakeSpinEdit(this, "MaxWEdit", 0, TPortMEK104::MaxWindow);
   auto row = [&](const char* text, QWidget* field) {
-    auto* label = new QLabel(QString::fromUtf8(text), this);
-    label->setWordWrap(true);
-    form->addRow(label, field);
+    // A caption too long for the row puts its field under it (the form wraps).
+    form->addRow(new QLabel(QString::fromUtf8(text), this), field);
   };
   row("Интервал выдачи ТИ, мс", EditTimeTI);
   row("Время ожидания подтверждения после передачи T1, с", Time1Edit);
@@ -131,7 +132,7 @@ void TMEK104Frame::readInto(TItem& item) {
   }
   p->K = uint8_t(MaxKEdit->value());
   p->W = uint8_t(MaxWEdit->value());
-  p->ExtraCrc = CheckCRC->isChecked() ? 1 : 0;
+  p->ExtraCrc = TakeBackChecked(CheckCRC, p->ExtraCrc);
   p->Flags.SetFromBoxes(FileEnableBox->isChecked(), std::nullopt, std::nullopt);
   if (!refused.isEmpty())
     p->ctx().boxes.ShowError(QStringLiteral("Таймауты T1, T2, T3 не более %1 с:\r\n").arg(TPortMEK104::MaxTimerSeconds) +

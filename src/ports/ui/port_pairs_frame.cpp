@@ -60,9 +60,11 @@ TPairFrame::TPairFrame(QWidget* parent, TPortPairs& port, int helpContext, const
   // A new frame shows no record until one is chosen.
   port.ShownRecord = nullptr;
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(QString::fromUtf8(texts.heading), this));
+  auto* heading = new QLabel(QString::fromUtf8(texts.heading), this);
+  heading->setWordWrap(true);
+  layout->addWidget(heading);
 
-  // Two short rows: the storage panel beside the frame is wide while a port of signals is shown.
+  // Short rows: the storage panel beside the frame is wide while a port of signals is shown.
   auto* top = new QGridLayout;
   top->addWidget(new QLabel(QStringLiteral("Адрес порта"), this), 0, 0);
   AddrEdit = new QLineEdit(this);
@@ -75,11 +77,13 @@ TPairFrame::TPairFrame(QWidget* parent, TPortPairs& port, int helpContext, const
   top->addWidget(CountEdit, 1, 1);
   CountButton = new QPushButton(QStringLiteral("Установить"), this);
   CountButton->setObjectName(QStringLiteral("CountButton"));
-  top->addWidget(CountButton, 1, 2);
-  top->setColumnStretch(3, 1);
+  top->addWidget(CountButton, 2, 1, Qt::AlignLeft);
+  top->setColumnStretch(2, 1);
   layout->addLayout(top);
 
-  auto* split = new QSplitter(Qt::Horizontal, this);
+  // The list above the record's settings: beside a wide storage panel the
+  // frame has no room for them side by side.
+  auto* split = new QSplitter(Qt::Vertical, this);
   split->setChildrenCollapsible(false);
   auto* left = new QGroupBox(QStringLiteral("Список сигналов"), split);
   left->setMinimumWidth(80);
@@ -97,7 +101,7 @@ TPairFrame::TPairFrame(QWidget* parent, TPortPairs& port, int helpContext, const
   rl->addStretch();
   split->setStretchFactor(0, 1);
   split->setStretchFactor(1, 1);
-  split->setSizes({200, 250});
+  split->setSizes({150, 250});
   layout->addWidget(split, 1);
 
   auto* pl = new QVBoxLayout(Panel2);
@@ -235,8 +239,8 @@ TTS2Frame::TTS2Frame(QWidget* parent, TPortTS2& port) : TPairFrame(parent, port,
 
 void TTS2Frame::readRecord(TPairRecord& r) {
   auto& t = static_cast<TTS2&>(r);
-  t.OffInverse = InverseBoxOff->isChecked() ? 1 : 0;
-  t.OnInverse = InverseBoxOn->isChecked() ? 1 : 0;
+  t.OffInverse = TakeBackChecked(InverseBoxOff, t.OffInverse);
+  t.OnInverse = TakeBackChecked(InverseBoxOn, t.OnInverse);
   t.TransitionTime = uint16_t(TimeDelayEdit->value());
 }
 

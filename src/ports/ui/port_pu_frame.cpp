@@ -49,6 +49,8 @@ TPUFrame::TPUFrame(QWidget* parent, TPortPU& port, QString exeFolder, SaveDialog
   TabSheet101->setObjectName(QStringLiteral("TabSheet101"));
   auto* tab = new QVBoxLayout(TabSheet101);
   auto* asdu = new QFormLayout;
+  // A long row puts its field under the caption where the panel is narrow.
+  asdu->setRowWrapPolicy(QFormLayout::WrapLongRows);
   asdu->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   auto* asduLabel = new QLabel(QStringLiteral("Адрес ASDU"), TabSheet101);
   asduLabel->setObjectName(QStringLiteral("Label27"));
@@ -63,6 +65,8 @@ TPUFrame::TPUFrame(QWidget* parent, TPortPU& port, QString exeFolder, SaveDialog
   tab->addWidget(CmdEnableBox);
   tab->addWidget(TimeEnableBox);
   auto* period = new QFormLayout;
+  // A long row puts its field under the caption where the panel is narrow.
+  period->setRowWrapPolicy(QFormLayout::WrapLongRows);
   PeriodTILabel = new QLabel(TabSheet101);
   PeriodTILabel->setObjectName(QStringLiteral("PeriodTILabel"));
   period->addRow(QStringLiteral("Период обновления ТИ"), PeriodTILabel);

@@ -88,6 +88,8 @@ TPCFrame::TPCFrame(QWidget* parent, TPC& pc, QString exeFolder, SaveDialogRunner
   layout->addWidget(caption);
 
   auto* form = new QFormLayout;
+  // A long row puts its field under the caption where the panel is narrow.
+  form->setRowWrapPolicy(QFormLayout::WrapLongRows);
   PlaceEdit = new QLineEdit(content);
   PlaceEdit->setObjectName(QStringLiteral("PlaceEdit"));
   PlaceEdit->setMaxLength(TItem::MaxName);
@@ -112,6 +114,9 @@ TPCFrame::TPCFrame(QWidget* parent, TPC& pc, QString exeFolder, SaveDialogRunner
   auto* protocol = new QWidget(PageControl1);
   protocol->setObjectName(QStringLiteral("TabSheet1"));
   auto* pform = new QFormLayout(protocol);
+  // A long row puts its field under the caption where the panel is narrow.
+  pform->setRowWrapPolicy(QFormLayout::WrapLongRows);
+  pform->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   EditTimeTI = spin(protocol, "EditTimeTI", 0, TPC::MaxTiInterval);
   Time1Edit = clampedSpin(protocol, "Time1Edit", 0, int(TPC::MaxTimerSeconds));
   Time2Edit = clampedSpin(protocol, "Time2Edit", 0, int(TPC::MaxTimerSeconds));

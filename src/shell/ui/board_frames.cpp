@@ -51,6 +51,9 @@ TRS232Frame::TRS232Frame(QWidget* parent, TRS232& rs)
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(heading(this, QStringLiteral("Интерфейс RS-232 / RS-485"), QStringLiteral("Label1")));
   auto* form = new QFormLayout;
+  // A long row puts its field under the caption where the panel is narrow.
+  form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+  form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   layout->addLayout(form);
 
   auto label = [&](const QString& text, const char* name) {

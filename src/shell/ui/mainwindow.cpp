@@ -5,6 +5,7 @@
 #include "model/ui/icons.h"
 #include "shell/app_context.h"
 #include "shell/controller.h"
+#include "shell/models.h"
 #include "shell/transfers.h"
 #include "shell/ui/dialogs.h"
 #include "shell/ui/treeframe_widget.h"
@@ -21,6 +22,7 @@
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -281,6 +283,11 @@ void TForm1::buildToolBars() {
   label(LabelNameRTU, "LabelNameRTU", true);
   label(LabelVerRTU, "LabelVerRTU", false);
   label(LabelYearRTU, "LabelYearRTU", false);
+  // Wide enough for every model's name, so that another type never cuts it.
+  int name = 0;
+  for (const ControllerIdent& id : models::ModelTable())
+    name = std::max(name, LabelNameRTU->fontMetrics().horizontalAdvance(id.ModelName));
+  LabelNameRTU->setMinimumWidth(name);
   top->addWidget(PanelVersion);
 }
 

@@ -4,6 +4,7 @@
 #include "model/context.h"
 #include "platform/codec.h"
 #include "shell/proc.h"
+#include "shell/ui/spin_helpers.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -200,7 +201,9 @@ void TProcFrame::showFrom(TItem& item) {
   TableTI->setRowCount(std::max(MinRows, t.Count()));
   for (int i = 0; i < t.Count(); ++i) {
     const TiGroup& g = t.At(i);
-    TableTI->setItem(i, 0, new QTableWidgetItem(g.Name));
+    auto* nameCell = new QTableWidgetItem(g.Name);
+    nameCell->setData(ShownTextRole, g.Name);
+    TableTI->setItem(i, 0, nameCell);
     const float values[4] = {g.AbsAperture, g.RelAperture, g.LowerThreshold, g.UpperThreshold};
     for (int c = 1; c < Columns; ++c) {
       const QString text = FormatValue(values[c - 1]);
@@ -228,7 +231,14 @@ void TProcFrame::readInto(TItem& item) {
   QStringList bad;
   for (int r = 0; r < TableTI->rowCount(); ++r) {
     const QString name = cellText(TableTI, r, 0);
-    if (name.isEmpty()) continue;
+    // A row without a name is no group, unless it is a stored group (a
+    // file may hold one) that the user left as it was shown.
+    bool asShown = true;
+    for (int c = 0; c < Columns && asShown; ++c) {
+      const QTableWidgetItem* cell = TableTI->item(r, c);
+      asShown = cell && cell->data(ShownTextRole).isValid() && cell->text() == cell->data(ShownTextRole).toString();
+    }
+    if (name.isEmpty() && !asShown) continue;
     TiGroup g;
     g.Name = name;
     float* targets[4] = {&g.AbsAperture, &g.RelAperture, &g.LowerThreshold, &g.UpperThreshold};
@@ -259,8 +269,9 @@ void TProcFrame::readInto(TItem& item) {
     }
     p->TiGroups.Append(g);
   }
-  p->PasswordFlags = {uint8_t(CheckReadFile->isChecked()), uint8_t(CheckWriteFile->isChecked()),
-                      uint8_t(CheckReadMem->isChecked()), uint8_t(CheckWriteMem->isChecked())};
+  const QCheckBox* flags[] = {CheckReadFile, CheckWriteFile, CheckReadMem, CheckWriteMem};
+  for (size_t i = 0; i < p->PasswordFlags.size(); ++i)
+    p->PasswordFlags[i] = TakeBackChecked(flags[i], p->PasswordFlags[i]);
   if (!bad.isEmpty()) {
     QString text = QStringLiteral("В таблице групп ТИ не число, оставлено прежнее значение:");
     for (int i = 0; i < bad.size() && i < 3; ++i) text += QStringLiteral("\r\n") + bad[i];

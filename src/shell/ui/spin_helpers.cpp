@@ -1,5 +1,7 @@
 #include "shell/ui/spin_helpers.h"
 
+#include <QAbstractButton>
+
 bool ClampSpinMax(QString& text, int maximum) {
   bool ok = false;
   const qlonglong v = text.trimmed().toLongLong(&ok);
@@ -19,6 +21,11 @@ TSpinEdit* MakeSpinEdit(QWidget* parent, const QString& name, int min, int max, 
 uint32_t TakeBack(const QSpinBox* edit, uint32_t stored, uint32_t unit) {
   const uint32_t shown = stored / unit;
   return uint32_t(edit->value()) == shown ? stored : uint32_t(edit->value()) * unit;
+}
+
+uint8_t TakeBackChecked(const QAbstractButton* box, uint8_t stored) {
+  const bool checked = box->isChecked();
+  return checked == (stored != 0) ? stored : uint8_t(checked ? 1 : 0);
 }
 
 bool FixEmptySpin(QString& text, int minimum) {

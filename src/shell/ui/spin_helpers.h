@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QSpinBox>
+
+class QAbstractButton;
 #include <QString>
 #include <cstdint>
 
@@ -45,3 +47,7 @@ TSpinEdit* MakeSpinEdit(QWidget* parent, const QString& name, int min, int max, 
 // A value held in finer units than its edit shows: a mere view of it must
 // not round what is stored, so it is taken back only when it was changed.
 uint32_t TakeBack(const QSpinBox* edit, uint32_t stored, uint32_t unit);
+
+// A flag shown in a check box: the stored byte goes back as it was unless the
+// user turned the box over (then 1 or 0), so any non-zero byte survives a look.
+uint8_t TakeBackChecked(const QAbstractButton* box, uint8_t stored);

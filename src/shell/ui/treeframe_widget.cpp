@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -258,6 +259,21 @@ void TFrame1Widget::showEvent(QShowEvent* event) {
   BlockTree->setFocus();
 }
 
+void TFrame1Widget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!sized_ || event->size().width() >= event->oldSize().width()) return;
+  // A narrower window takes its room from the tree first, down to the width
+  // the tree has at the first start, so the editor frame keeps its room.
+  QList<int> sizes = Splitter->sizes();
+  if (sizes.size() != 3) return;
+  const int startTree = std::clamp(std::max(width(), 600) / 5, 185, 260);
+  const int give = sizes[0] - startTree;
+  if (give <= 0) return;
+  sizes[0] -= give;
+  sizes[1] += give;
+  Splitter->setSizes(sizes);
+}
+
 void TFrame1Widget::setStoragePanel(QWidget* panel) {
   panel->setParent(RightPanel);
   RightPanel->layout()->addWidget(panel);
@@ -316,8 +332,10 @@ QMenu* TFrame1Widget::buildMenu(PopupMenuId id) {
     return a;
   };
   auto addDevice = [&](const QString& caption, int tag, bool enter) {
-    QAction* a = entry(QStringLiteral("AddDevice%1").arg(tag), caption,
-                       enter ? QKeySequence(Qt::Key_Return) : QKeySequence(), [this, tag] { frame_.AddRTUClick(tag); });
+    QAction* a = entry(QStringLiteral("AddDevice%1").arg(tag), caption, QKeySequence(), [this, tag] { frame_.AddRTUClick(tag); });
+    // The menu shows the key as the keyboard names it ("Enter"; Qt's own name
+    // of the main key is "Return"); both Enter keys add.
+    if (enter) a->setShortcuts({QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)});
     const TItem* item = frame_.ctx().CurrentItem;
     a->setEnabled(!item || item->CanAddDevice(tag));
   };
@@ -414,9 +432,10 @@ void TFrame1Widget::setStoragePanelWide(bool wide) {
   QList<int> sizes = Splitter->sizes();
   if (sizes.size() != 3) return;
   const int total = sizes[0] + sizes[1] + sizes[2];
-  // A list's frame keeps 300 pixels and the tree 150: in a small window the
-  // storage panel stays below 440 rather than cutting the list off.
-  constexpr int MinTree = 150, MinFrame = 300;
+  // A list's frame keeps 340 pixels (its titles, the ТИ list's too) and the
+  // tree 150: in a small window the storage panel stays below 440 rather
+  // than cutting the list off.
+  constexpr int MinTree = 150, MinFrame = 340;
   const int right = wide ? std::max(sizes[2], std::max(120, std::min(440, total - MinTree - MinFrame)))
                          : std::min(sizes[2], 120);
   int tree = sizes[0];

@@ -68,6 +68,7 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
   QMenu* buildMenu(PopupMenuId id);

@@ -88,17 +88,60 @@ TEST_F(DeviceFrames, NewStationShowsItsDefaultsAndStoresTheEditorsRanges) {
   EXPECT_EQ(f->BaseEdits->hexLabel(pkTS)->text(), QStringLiteral("2000"));
   EXPECT_EQ(f->BaseEdits->hexLabel(pkMTS)->text(), QStringLiteral("C000"));
   EXPECT_TRUE(f->ErrorLabel->isHidden());
-  // The stored 0 is below the editor's range: shown and stored as 1.
-  EXPECT_EQ(f->SpinEditArrayN->value(), 1);
+  // The stored 0 is below the editor's range: shown and kept as it is.
+  EXPECT_EQ(f->SpinEditArrayN->value(), 0);
   for (int slot = 0; slot < TKP::CountSlots; ++slot) EXPECT_EQ(countCell(f, slot), QStringLiteral("0"));
 
   f->SpinEditTimeGr[1]->setValue(3);
   f->BaseEdits->edit(pkTU)->setValue(0x10);
   EXPECT_EQ(f->BaseEdits->hexLabel(pkTU)->text(), QStringLiteral("0010"));
   frame.SelectNode(root());
-  EXPECT_EQ(s->ArrayChannel, 1);
+  EXPECT_EQ(s->ArrayChannel, 0);
   EXPECT_EQ(s->GroupPollPeriods[1], 180000u);
   EXPECT_EQ(s->Bases.ForKind(pkTU), 0x10);
+}
+
+TEST_F(DeviceFrames, ALookKeepsTheStationsStoredValuesAndAChangeIsStored) {
+  TKP* s = addStation(addPort(3));
+  frame.SelectNode(root());
+  // As a file may hold them: periods of no whole minute, values outside the edits' ranges.
+  s->ControlPollPeriod = 90000;
+  s->GroupPollPeriods = {90000, 59999, 0xFFFFFFFF};
+  s->TimeSyncPeriod = 30 * 60000;
+  s->ReplyTime = 0;
+  s->ReceiptTime = 65535;
+  s->Attempts = 1;
+  s->AsduAddress = 0;
+  s->ArrayChannel = 0;
+  s->LinkAddressLength = 3;
+  s->AsduAddressLength = 0;
+  const auto groups = s->GroupPollPeriods;
+  auto* f = open<TKPFrame>(s);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->SpinEditTimeSet->value(), 30);
+  EXPECT_EQ(f->LenAddrEdit1->value(), 3);
+  frame.SelectNode(root());
+  EXPECT_EQ(s->ControlPollPeriod, 90000u);
+  EXPECT_EQ(s->GroupPollPeriods, groups);
+  EXPECT_EQ(s->TimeSyncPeriod, 1800000u);
+  EXPECT_EQ(s->ReplyTime, 0);
+  EXPECT_EQ(s->ReceiptTime, 65535);
+  EXPECT_EQ(s->Attempts, 1);
+  EXPECT_EQ(s->AsduAddress, 0);
+  EXPECT_EQ(s->ArrayChannel, 0);
+  EXPECT_EQ(s->LinkAddressLength, 3);
+  EXPECT_EQ(s->AsduAddressLength, 0);
+
+  // What the user changes is stored in the edits' units and ranges.
+  f = open<TKPFrame>(s);
+  f->SpinEditTimeOBD->setValue(2);
+  f->SpinEditTimeSet->setValue(5);
+  f->LenAddrEdit1->setValue(2);
+  frame.SelectNode(root());
+  EXPECT_EQ(s->ControlPollPeriod, 120000u);
+  EXPECT_EQ(s->TimeSyncPeriod, 300000u);
+  EXPECT_EQ(s->LinkAddressLength, 2);
+  EXPECT_EQ(s->GroupPollPeriods, groups);
 }
 
 TEST_F(DeviceFrames, ATypedCountRebuildsTheListsAndIsBoundTo8192) {

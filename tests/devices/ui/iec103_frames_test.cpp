@@ -258,6 +258,34 @@ TEST_F(Iec103Frames, TheDeviceFrameShowsTheTablesAndReadsThemBack) {
   EXPECT_EQ(twin->Node->text(), QStringLiteral("9_X"));
 }
 
+TEST_F(Iec103Frames, ALookAtStoredRowsOutsideTheCellsRangesAsksNothingAndKeepsThem) {
+  TRTU103* d = device(QStringLiteral("REL1"));
+  click(port);
+  // As a file may hold them: a word number above 32, a function of 0.
+  d->Tables.TI = {{4, 144, 200}, {0, 0, 0}};
+  d->Tables.TS = {{0, 16}};
+  auto* f = open<TRTU103Frame>(d);
+  int asked = 0;
+  for (TTableFrame* t : {f->TableTS(), f->TableTI(), f->TableTU()})
+    t->table().InvalidCellPrompt = [&asked](const InvalidCell&) {
+      ++asked;
+      return CellAnswer::Cancel;
+    };
+  click(port);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(ctx.CurrentItem, port);
+  EXPECT_EQ(d->Tables.TI, (std::vector<Iec103Tables::Row3>{{4, 144, 200}, {0, 0, 0}}));
+  EXPECT_EQ(d->Tables.TS, (std::vector<Iec103Tables::Row2>{{0, 16}}));
+
+  // A row put above them moves them down; they still keep their values.
+  f = open<TRTU103Frame>(d);
+  TableGrid& ti = f->TableTI()->table();
+  ti.InsertRow(1);
+  for (int c = 1; c <= 3; ++c) ti.SetText(c, 1, QStringLiteral("1"));
+  click(port);
+  EXPECT_EQ(d->Tables.TI, (std::vector<Iec103Tables::Row3>{{1, 1, 1}, {4, 144, 200}, {0, 0, 0}}));
+}
+
 TEST_F(Iec103Frames, ACancelledInvalidCellKeepsTheDeviceSelectedAndUnchanged) {
   TRTU103* d = device(QStringLiteral("REL1"));
   auto* f = open<TRTU103Frame>(d);

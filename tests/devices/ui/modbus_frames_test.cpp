@@ -239,7 +239,7 @@ TEST_F(ModbusFrames, TheRegisterPickerAddsARunAndCancelKeepsTheGrid) {
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST_F(ModbusFrames, TheEventPickerTicksTheStoredCodesAndKeepsThoseItLacks) {
+TEST_F(ModbusFrames, TheEventPickerTicksTheStoredCodesAndShowsThoseItLacksToBeTakenOff) {
   auto* p = addModbusPort<TPortMODBUS>(2);
   TRTU* d = addDevice(p, 5, QStringLiteral("ПЛК-М"));
   d->AlarmLog.EventCount = 2;
@@ -249,9 +249,12 @@ TEST_F(ModbusFrames, TheEventPickerTicksTheStoredCodesAndKeepsThoseItLacks) {
   auto* f = open<TRTUFrame>(d);
   {
     auto shown = whenShown<TSelectLogParam>([](TSelectLogParam* s) {
-      ASSERT_EQ(s->ListBox1->count(), 2);
+      ASSERT_EQ(s->ListBox1->count(), 3);
       EXPECT_EQ(s->ListBox1->item(0)->checkState(), Qt::Unchecked);
       EXPECT_EQ(s->ListBox1->item(1)->checkState(), Qt::Checked);
+      // The code the list lacks, behind the code before it in the log.
+      EXPECT_EQ(s->ListBox1->item(2)->text(), QStringLiteral("44=(нет в списке)"));
+      EXPECT_EQ(s->ListBox1->item(2)->checkState(), Qt::Checked);
       s->ListBox1->item(0)->setSelected(true);
       s->SetButton->click();
       EXPECT_EQ(s->ListBox1->item(0)->checkState(), Qt::Checked);
@@ -273,6 +276,19 @@ TEST_F(ModbusFrames, TheEventPickerTicksTheStoredCodesAndKeepsThoseItLacks) {
     f->SelectLogParamButtons[1]->click();
   }
   EXPECT_EQ(d->AlarmLog.EventCount, 3);
+  {
+    auto shown = whenShown<TSelectLogParam>([](TSelectLogParam* s) {
+      ASSERT_EQ(s->ListBox1->count(), 3);
+      s->ListBox1->item(2)->setSelected(true);
+      s->ClearButton->click();
+      s->BitBtn2->click();
+    });
+    f->SelectLogParamButtons[1]->click();
+  }
+  EXPECT_EQ(d->AlarmLog.EventCount, 2);
+  EXPECT_EQ((std::vector<int>{d->AlarmLog.Codes[0], d->AlarmLog.Codes[1], d->AlarmLog.Codes[2]}),
+            (std::vector<int>{5, 9, 0}));
+  EXPECT_EQ(f->LogParamCountLabels[1]->text(), QStringLiteral("2"));
 }
 
 TEST_F(ModbusFrames, TheTcpFrameEditsTheAddressAndUnitAndHidesTheLogs) {

@@ -138,6 +138,58 @@ TEST_F(BoxesUi, LabelBreaksLinesAtCrCrLfAndLf) {
   }
 }
 
+// Every box grows to show its whole text: a long message, and a long path
+// that cannot be broken, end inside the box above its buttons.
+TEST_F(BoxesUi, EveryBoxShowsItsWholeText) {
+  QString message = QStringLiteral("Записи конфигурации повреждены: ");
+  while (message.size() < 600) message += QStringLiteral("часть настроек не загружена, ");
+  message.truncate(600);
+  const QString path = QStringLiteral("/home/наладчик/конфигурации/подстанция_%1.cfg").arg(QString(30, QLatin1Char('7')));
+  for (const QString& text : {message, QStringLiteral("Файл не записан:\r") + path}) {
+    auto check = [&text](BoxDialog* w) {
+      const QLabel* l = w->Label1;
+      EXPECT_EQ(l->text(), QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+      // The label is as large as its text needs and all of it is in sight.
+      EXPECT_GE(l->height(), l->heightForWidth(l->width()));
+      EXPECT_GE(l->width(), l->minimumSizeHint().width());
+      EXPECT_EQ(l->visibleRegion().boundingRect(), l->rect());
+      const QRect area(l->mapTo(w, QPoint(0, 0)), l->size());
+      EXPECT_TRUE(w->rect().contains(area));
+      for (const QPushButton* b : w->findChildren<QPushButton*>()) {
+        if (b->isHidden()) continue;
+        const QRect r(b->mapTo(w, QPoint(0, 0)), b->size());
+        EXPECT_TRUE(w->rect().contains(r)) << b->objectName().toStdString();
+        EXPECT_GT(r.top(), area.bottom()) << b->objectName().toStdString();
+      }
+    };
+    {
+      auto shown = whenShown<TErrorDlg>([&](TErrorDlg* w) {
+        check(w);
+        w->OKBtn->click();
+      });
+      boxes.ShowError(text);
+    }
+    {
+      auto shown = whenShown<TYesNoDialog>([&](TYesNoDialog* w) {
+        check(w);
+        w->CancelBtn->click();
+      });
+      boxes.AskYesNo(text);
+    }
+    QString value;
+    {
+      auto shown = whenShown<TfEdit>([&](TfEdit* w) {
+        check(w);
+        const QRect edit(w->Edit1->mapTo(w, QPoint(0, 0)), w->Edit1->size());
+        EXPECT_GT(edit.top(), w->Label1->mapTo(w, QPoint(0, w->Label1->height())).y() - 1);
+        EXPECT_TRUE(w->rect().contains(edit));
+        w->AbortBtn->click();
+      });
+      boxes.InputString(text, value);
+    }
+  }
+}
+
 TEST_F(BoxesUi, BoxShapeIsFixed) {
   TYesNoDialog dlg;
   EXPECT_EQ(dlg.size(), QSize(313, 159));

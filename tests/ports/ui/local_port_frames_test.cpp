@@ -229,6 +229,25 @@ TEST_F(LocalPortFrames, AutoFrameExportsAndImportsThroughItsDialogs) {
   EXPECT_EQ(p->AutoEnabled, 1);
 }
 
+TEST_F(LocalPortFrames, ALookKeepsAGpsPeriodOfNoWholeMinuteAndAZoneAboveTheRange) {
+  TPortGPS* p = add<TPortGPS>(120);
+  leave();
+  p->TimeSyncPeriod = 90000;
+  p->TimeZone = 30;
+  auto* f = open<TGPSFrame>(p);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->TimeZoneEdit->value(), 30);
+  leave();
+  EXPECT_EQ(p->TimeSyncPeriod, 90000u);
+  EXPECT_EQ(p->TimeZone, 30);
+  f = open<TGPSFrame>(p);
+  f->TimeGPSEdit->setValue(2);
+  f->TimeZoneEdit->setValue(5);
+  leave();
+  EXPECT_EQ(p->TimeSyncPeriod, 120000u);
+  EXPECT_EQ(p->TimeZone, 5);
+}
+
 TEST_F(LocalPortFrames, GpsFrameShowsALoadedNmeaPortAndReadsMinutesBack) {
   TPortGPS* p = add<TPortGPS>(120);
   leave();  // as loaded: values the editor has not shown yet

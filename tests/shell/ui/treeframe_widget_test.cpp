@@ -63,9 +63,9 @@ TEST_F(TreeWidgetTest, AWideStoragePanelLeavesTheListRoomAndTheTreeGetsItsWidthB
     const int total = before[0] + before[1] + before[2];
     widget.setStoragePanelWide(true);
     const QList<int> wide = widget.Splitter->sizes();
-    // 440 pixels where the window has them; never less than 300 for the list.
-    EXPECT_EQ(wide[2], std::min(440, total - 450));
-    EXPECT_GE(wide[1], 300);
+    // 440 pixels where the window has them; never less than 340 for the list.
+    EXPECT_EQ(wide[2], std::min(440, total - 490));
+    EXPECT_GE(wide[1], 340);
     EXPECT_GE(wide[0], 150);
     widget.setStoragePanelWide(true);  // from one list to the next
     EXPECT_EQ(widget.Splitter->sizes(), wide);
@@ -181,9 +181,28 @@ TEST_F(TreeWidgetTest, FirmwareOneShowsTheOlderListFrames) {
 
 // A signal list may take the tree's width for the storage panel; the next
 // node that is no list gives it back.
+TEST_F(TreeWidgetTest, ASmallerWindowTakesItsRoomFromTheTreeFirst) {
+  widget.resize(1280, 900);
+  QCoreApplication::processEvents();
+  const QList<int> wide = widget.Splitter->sizes();
+  ASSERT_GT(wide.value(0), 185);
+  widget.resize(800, 600);
+  QCoreApplication::processEvents();
+  // The tree goes back to the width it has at the first start; the frame keeps the rest.
+  const QList<int> small = widget.Splitter->sizes();
+  EXPECT_EQ(small.value(0), 185);
+  EXPECT_EQ(small.value(2), wide.value(2));
+  EXPECT_GE(small.value(1), 800 - 185 - 120 - 2 * widget.Splitter->handleWidth());
+}
+
 TEST_F(TreeWidgetTest, TreeGetsItsWidthBackAfterAListView) {
   widget.resize(800, 600);
   QCoreApplication::processEvents();
+  // The user made the tree wider than it starts.
+  QList<int> sizes = widget.Splitter->sizes();
+  sizes[1] -= 230 - sizes[0];
+  sizes[0] = 230;
+  widget.Splitter->setSizes(sizes);
   TreeNode* listNode = ctx.tree.addChild(proc()->firstChild());
   (new TItem(ctx, listNode))->ListKind = 1;
   const int tree = widget.Splitter->sizes().value(0);
@@ -191,7 +210,7 @@ TEST_F(TreeWidgetTest, TreeGetsItsWidthBackAfterAListView) {
 
   frame.SelectNode(listNode);
   const QList<int> wide = widget.Splitter->sizes();
-  EXPECT_GE(wide.value(2), std::min(440, wide.value(0) + wide.value(1) + wide.value(2) - 450));
+  EXPECT_GE(wide.value(2), std::min(440, wide.value(0) + wide.value(1) + wide.value(2) - 490));
   EXPECT_LT(wide.value(0), tree);  // too narrow for all three
   frame.SelectNode(proc());
   EXPECT_EQ(widget.Splitter->sizes().value(0), tree);
