@@ -181,7 +181,7 @@ void nameRow(TParam& p, int row, const QString& defName, const QString& prefix) 
   p.Index = int16_t(row);
   // A row whose default name stays renames nothing: reading a frame back
   // rebuilds the lists, and a mere look must leave the names as stored.
-  if (!p.DefName.isEmpty() && !p.Name.isEmpty() && p.DefName == cut(defName)) return;
+  if (!p.DefName.isEmpty() && p.DefName == cut(defName)) return;
   const int oldGroup = int(p.Group.size());
   const bool unrenamed = p.Name.isEmpty() || p.Name == p.DefName;
   p.DefName = cut(defName);
