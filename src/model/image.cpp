@@ -168,7 +168,8 @@ bool ParseImage(ModelContext& ctx, IConfigurationRoot& root, int bytesRead, cons
                         QStringLiteral("\r\n") + shownBytes(b, std::min(n, SignatureSize)));
     return false;
   }
-  if (n <= TypeOffset || !root.SupportsType(b[TypeOffset])) {
+  // A file that ends before the type byte is cut short: its type is unknown, not wrong.
+  if (n > TypeOffset && !root.SupportsType(b[TypeOffset])) {
     ctx.boxes.ShowError(TypeErrorText);
     return false;
   }
@@ -176,8 +177,9 @@ bool ParseImage(ModelContext& ctx, IConfigurationRoot& root, int bytesRead, cons
   // Size and record offset come from outside: both must describe bytes that
   // were actually read before anything is summed or walked. Each has its own
   // message, so that a cut or padded file is not taken for a bad checksum.
+  // No image is smaller than its header and tail.
   const uint32_t size = n >= StartMarkOffset ? GetU32(b + SizeOffset) : 0;
-  if (n < StartMarkOffset || size < 32 || size % 16 != 0 || size > uint32_t(n)) {
+  if (n < StartMarkOffset || size < uint32_t(RecordsStart + TailSize) || size % 16 != 0 || size > uint32_t(n)) {
     ctx.boxes.ShowError(n < StartMarkOffset
                             ? QStringLiteral("Ошибка размера образа: заголовок неполон (прочитано %1 байт)").arg(n)
                             : QStringLiteral("Ошибка размера образа: в заголовке %1 байт, прочитано %2 байт")
