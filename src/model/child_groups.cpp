@@ -23,17 +23,22 @@ ChildGroups::ChildGroups(TConfig& cfg) : cfg_(cfg), outer_(cfg.GroupStart), end_
 ChildGroups::~ChildGroups() { cfg_.GroupStart = outer_; }
 
 int ChildGroups::Next() {
-  if (child_ >= 0) {
+  const bool afterChild = child_ >= 0;
+  if (afterChild) {
     cfg_.Pos = childEnd_;
     child_ = -1;
   }
   if (cfg_.Pos >= end_) return -1;
   const int from = cfg_.Pos;
-  const int tag = cfg_.NextGroup();
+  // Behind a child the next child follows at once; the first one follows the fields.
+  const int tag = afterChild ? cfg_.NextSibling() : cfg_.NextGroup();
   const int header = cfg_.Pos - TConfig::HeaderSize;
-  // A group behind the outer group's end, or one running past it, is not a child.
+  // A group behind the outer group's end is not a child. The outer group's
+  // length that ends inside a record (one nested group or field running past
+  // it) is damage: what lies past it is not read.
   const int childEnd = tag < 0 || header >= end_ ? end_ + 1 : groupEnd(cfg_, header);
   if (childEnd > end_) {
+    if (tag >= 0 && header != end_) cfg_.NoteDamage();
     cfg_.Pos = from;
     return -1;
   }

@@ -4,7 +4,9 @@
 // lists) loads them one by one through this walk: each step passes over
 // whatever the previous child left unread, so a child that stops early (a
 // newer version) or is of an unknown kind never shifts the walk, and a group
-// behind the end of the outer group (the next port's) is never taken.
+// behind the end of the outer group (the next port's) is never taken. A child
+// that runs past the outer group's end, and anything but a group right behind
+// a child, mark the load damaged (TConfig::Damaged): the lengths disagree.
 
 class TConfig;
 

@@ -5,6 +5,7 @@
 #include "platform/codec.h"
 #include "platform/le_bytes.h"
 
+#include <algorithm>
 #include <cstring>
 
 
@@ -67,10 +68,15 @@ bool TConfig::recordAt(int pos, uint16_t& marker, uint16_t& tag, uint32_t& lengt
   return true;
 }
 
-bool TConfig::foreignRecord(uint16_t marker, uint16_t tag, uint32_t length) {
+bool TConfig::zeroTail(int pos) const {
+  if (pos < 0 || pos >= end_) return pos >= end_;
+  return std::all_of(bytes_ + pos, bytes_ + end_, [](uint8_t b) { return b == 0; });
+}
+
+bool TConfig::foreignRecord(int pos, uint16_t marker, uint16_t tag, uint32_t length) {
   if (marker == GroupMarker || marker == FieldMarker) return false;
-  // Zero bytes are the padding behind the last record, not damage.
-  if (marker != 0 || tag != 0 || length != 0) damaged_ = true;
+  // The padding behind the last record is the normal end, not damage.
+  if (marker != 0 || tag != 0 || length != 0 || !zeroTail(pos)) damaged_ = true;
   return true;
 }
 
@@ -86,7 +92,7 @@ int TConfig::fieldPayload(uint16_t tag, uint32_t& size) {
   uint32_t len;
   while (recordAt(p, marker, t, len)) {
     if (marker != FieldMarker) {
-      foreignRecord(marker, t, len);
+      foreignRecord(p, marker, t, len);
       return -1;
     }
     if (len < uint32_t(HeaderSize) || len > uint32_t(end_ - p)) {
@@ -126,7 +132,7 @@ int TConfig::PeekGroup() {
   uint32_t len;
   while (recordAt(p, marker, t, len)) {
     if (marker == GroupMarker) return t;
-    if (foreignRecord(marker, t, len)) return 0;
+    if (foreignRecord(p, marker, t, len)) return 0;
     if (len < uint32_t(HeaderSize) || len > uint32_t(end_ - p)) {
       damaged_ = true;
       return 0;
@@ -146,18 +152,27 @@ int TConfig::NextGroup() {
       Pos = p + HeaderSize;
       return t;
     }
-    // Zero bytes are the padding behind the last record: the normal end.
+    // Zero bytes: the padding behind the last record (the normal end), or
+    // damage when anything follows them.
     if (marker == 0 && t == 0 && len == 0) {
+      if (!zeroTail(p)) break;
       Pos = p;
       return -1;
     }
     if (len < uint32_t(HeaderSize) || len > uint32_t(end_ - p)) break;
-    foreignRecord(marker, t, len);  // stepped over like a field, but noted
+    foreignRecord(p, marker, t, len);  // stepped over like a field, but noted
     p += int(len);
   }
   damaged_ = damaged_ || p < end_;
   Pos = end_;
   return -1;
+}
+
+int TConfig::NextSibling() {
+  uint16_t marker, t;
+  uint32_t len;
+  if (recordAt(Pos, marker, t, len) && marker != GroupMarker && !zeroTail(Pos)) damaged_ = true;
+  return NextGroup();
 }
 
 void TConfig::SkipGroup() {

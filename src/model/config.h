@@ -8,8 +8,10 @@
 // buffer when writing. A record shorter than its header, or one that runs past
 // the end, stops the walk and marks the cursor Damaged; a write that does not
 // fit is dropped and marks it Overflow. Callers report either once. A record
-// whose marker is neither 0xFFF1 nor 0xFFF2 (other than the zero padding
-// behind the last record) is damage as well: it ends a field search.
+// whose marker is neither 0xFFF1 nor 0xFFF2 is damage as well: it ends a field
+// search. Zero bytes end the records only where every byte from there to the
+// end of the data is zero (the padding behind the last record); zeros with
+// anything behind them are damage.
 
 #include <QString>
 #include <bit>
@@ -94,6 +96,13 @@ public:
   int PeekGroup();
   // Moves behind the next group header and returns its tag; -1 when there is none.
   int NextGroup();
+  // NextGroup for the group that must follow a group just read: behind a
+  // group's end lies the next group or the padding, so anything else there
+  // (a field, a foreign record) is damage. It is stepped over as NextGroup does.
+  int NextSibling();
+  // A walk found the records inconsistent (a group running past the group
+  // that holds it): the load reports it once, like any other damage.
+  void NoteDamage() { damaged_ = true; }
   void MarkGroup() { GroupStart = Pos; }
   void SkipGroup();
 
@@ -130,9 +139,11 @@ public:
 
 private:
   int fieldPayload(uint16_t tag, uint32_t& size);
-  // A record that is neither group nor field: true, and Damaged unless it is
-  // the zero padding.
-  bool foreignRecord(uint16_t marker, uint16_t tag, uint32_t length);
+  // A record at pos that is neither group nor field: true, and Damaged
+  // unless it is the zero padding.
+  bool foreignRecord(int pos, uint16_t marker, uint16_t tag, uint32_t length);
+  // Whether pos is where the zero padding behind the last record begins.
+  bool zeroTail(int pos) const;
   bool recordAt(int pos, uint16_t& marker, uint16_t& tag, uint32_t& length);
   bool room(int bytes);
 

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -50,14 +51,16 @@ QString shownBytes(const uint8_t* p, int n) {
 
 // A flat walk over the records the way the cursor visits them: groups are
 // entered, other records stepped over. False when a record is shorter than
-// its header or runs past the end; zero bytes end the records.
+// its header or runs past the end; zero bytes end the records when nothing
+// but zeros follows them.
 bool recordsIntact(const uint8_t* data, int pos, int end) {
   while (pos < end) {
     if (pos > end - 8) return false;
     const uint16_t marker = GetU16(data + pos);
     const uint16_t tag = GetU16(data + pos + 2);
     const uint32_t len = GetU32(data + pos + 4);
-    if (marker == 0 && tag == 0 && len == 0) return true;
+    if (marker == 0 && tag == 0 && len == 0)
+      return std::all_of(data + pos, data + end, [](uint8_t b) { return b == 0; });
     if (len < 8 || len > uint32_t(end - pos)) return false;
     pos += marker == 0xFFF1 ? 8 : int(len);
   }

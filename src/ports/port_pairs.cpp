@@ -198,20 +198,27 @@ void TPortPairs::LoadConfig() {
   for (auto& r : Records) r->OffIndex = r->OnIndex = -1;
   // The controller's loop skips the port's group by the mark it set: keep it.
   const int outerMark = c.GroupStart;
+  bool recordRead = false;
   for (auto& r : Records) {
     const int before = c.Pos;
-    if (c.NextGroup() != traits_.RecordTag) {
+    // The first record follows the fields, every further one the record before it.
+    if ((recordRead ? c.NextSibling() : c.NextGroup()) != traits_.RecordTag) {
       // Fewer records than the count: what follows is the list (or not ours).
       c.Pos = before;
       break;
     }
     const int header = c.Pos - TConfig::HeaderSize;
     loadRecord(*r);
+    recordRead = true;
     c.GroupStart = header;
     c.SkipGroup();
   }
   c.GroupStart = outerMark;
-  if (SignalList && c.PeekGroup() == SignalList->KindInfo().GroupTag) SignalList->LoadConfig();
+  // The list follows the last record at once (or the fields, without records).
+  const int before = c.Pos;
+  const int next = recordRead ? c.NextSibling() : c.PeekGroup();
+  c.Pos = before;
+  if (SignalList && next == SignalList->KindInfo().GroupTag) SignalList->LoadConfig();
 }
 
 // --- the two kinds ----------------------------------------------------------

@@ -319,7 +319,7 @@ void TController::LoadConfig() {
   const int groups = counted ? int(frame_.BlockCount) + int(frame_.PortCount) - 1 : std::numeric_limits<int>::max();
   for (int g = 0; g < groups; ++g) {
     cfg.MarkGroup();
-    const int tag = cfg.NextGroup();
+    const int tag = cfg.NextSibling();
     if (tag < 0) break;  // no further group: the image ends early
     frame_.PendingTag = tag;
     TItem* item = FindPortForTag(tag, comMatched);
@@ -333,7 +333,7 @@ void TController::LoadConfig() {
   }
   if (counted) {
     cfg.MarkGroup();
-    if (cfg.NextGroup() >= 0)
+    if (cfg.NextSibling() >= 0)
       cfg.ReportSkipped(QStringLiteral("В файле больше плат и портов, чем указано в записи процессора: лишние не загружены."));
   }
   frame_.ItemTreeChange(frame_.SelectedNode);

@@ -263,6 +263,8 @@ void pairPort(Filler& f, int tag, uint8_t number, TParams* source) {
         p->Records[size_t(r)]->SetSignal(side, s);
       }
   }
+  p->Rebuild();
+  Filler::rename(p->SignalList, 1, QStringLiteral("Пара 2.Положение"));
 }
 
 void autoPort(Filler& f, uint8_t number) {

@@ -1,0 +1,177 @@
+// A load that says nothing keeps everything: saved configurations of every
+// item kind, opened as F3 opens them on the program's own tree and saved as
+// F2 saves them. A file is either refused, or opened with a report (and the
+// next Save asks for a name), or saved back with the records it holds.
+#include "app/app_items.h"
+#include "model/image.h"
+#include "platform/le_bytes.h"
+#include "shell/app_fixture.h"
+#include "shell/settings.h"
+#include "shell/controller.h"
+#include "support/every_item.h"
+#include "support/record_tree.h"
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <functional>
+#include <string>
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+records::Tree treeOf(const QByteArray& b) {
+  return records::Parse(reinterpret_cast<const uint8_t*>(b.constData()), int(b.size()));
+}
+
+// The saved configurations of every item kind (support/every_item.h).
+std::vector<std::string> seeds() {
+  std::vector<std::string> out;
+  for (const QString& name :
+       QDir(QStringLiteral(VELTO_CONFIG_SEEDS)).entryList({QStringLiteral("every_item_*.cfg")}, QDir::Files, QDir::Name))
+    out.push_back(name.chopped(4).mid(QStringLiteral("every_item_").size()).toStdString());
+  return out;
+}
+
+// Offsets of every group header, nested ones included, in record order.
+std::vector<int> groupHeaders(const QByteArray& b) {
+  std::vector<int> out;
+  const auto* d = reinterpret_cast<const uint8_t*>(b.constData());
+  std::function<void(int, int)> walk = [&](int from, int to) {
+    for (int p = from; p + 8 <= to;) {
+      const uint16_t marker = GetU16(d + p);
+      const uint32_t len = GetU32(d + p + 4);
+      if ((marker != 0xFFF1 && marker != 0xFFF2) || len < 8 || len > uint32_t(to - p)) return;
+      if (marker == 0xFFF1) {
+        out.push_back(p);
+        walk(p + 8, p + int(len));
+      }
+      p += int(len);
+    }
+  };
+  walk(image::RecordsStart, int(b.size()) - image::TailSize);
+  return out;
+}
+
+void seal(QByteArray& b) { CalcCheckSum(reinterpret_cast<uint8_t*>(b.data()), int(b.size()), 1); }
+
+// The program as the window drives it, in a program folder of its own.
+class Program {
+public:
+  Program() {
+    InitApp(app);
+    commands.LoadSettings();
+    boxes.reset();
+  }
+
+  enum class Outcome { Refused, Reported, SameRecords, Other };
+  struct Result {
+    Outcome outcome;
+    QString detail;
+  };
+
+  // Opens `bytes` as F3 does and, when nothing was said, saves as F2 does:
+  // the records written must be `expected`.
+  Result openAndSave(const QByteArray& bytes, const records::Tree& expected) {
+    const QString path = folder.file(QStringLiteral("case.cfg"));
+    folder.put(QStringLiteral("case.cfg"), bytes);
+    commands.NewExecute();
+    boxes.reset();
+    dialogs.answers = {path};
+    const bool opened = commands.OpenClick();
+    const QStringList said = boxes.errors();
+    const QString shown = said.join(QStringLiteral(" | "));
+    if (!opened) {
+      if (!said.isEmpty() && commands.ConfigFileName != path) return {Outcome::Refused, shown};
+      return {Outcome::Other, QStringLiteral("не открыт без сообщения: ") + shown};
+    }
+    if (app.model.config.Skipped()) {
+      if (!said.isEmpty() && commands.ConfigFileName == FolderOf(path)) return {Outcome::Reported, shown};
+      return {Outcome::Other, QStringLiteral("пропуск без запроса имени: ") + shown};
+    }
+    if (!said.isEmpty()) return {Outcome::Other, QStringLiteral("сообщение, но имя файла оставлено: ") + shown};
+    // A file keeps no firmware version: the user sets that of the file's
+    // controller again ("Применить версию") before saving.
+    const ControllerIdent& id = app.model.Ident;
+    if (variant && (id.Major != variant->Major || id.Minor != variant->Minor))
+      app.tree.Controller()->ApplyVersion(variant->Major, variant->Minor);
+    boxes.reset();
+    if (!commands.SaveClick() || commands.ConfigFileName != path)
+      return {Outcome::Other, QStringLiteral("не сохранён: ") + boxes.errors().join(QStringLiteral(" | "))};
+    const QString diff = records::Difference(expected, treeOf(folder.read(QStringLiteral("case.cfg"))), records::Level::Exact);
+    if (!diff.isEmpty()) return {Outcome::Other, QStringLiteral("молча записано иначе: ") + diff};
+    return {Outcome::SameRecords, {}};
+  }
+
+  const every_item::Variant* variant = nullptr;
+  ProgramFolder folder;
+  RecordingBoxes boxes;
+  AppContext app{&boxes, folder.folder};
+  QueuedDialogs dialogs;
+  MainCommands commands{app, dialogs};
+};
+
+// The parameter names the seed every_item_<name>.cfg.
+class EveryItemKind : public ::testing::TestWithParam<std::string> {
+protected:
+  QString name() const { return QString::fromStdString(GetParam()); }
+  QByteArray original() const {
+    return readFile(QStringLiteral(VELTO_CONFIG_SEEDS "/every_item_%1.cfg").arg(name()));
+  }
+  const every_item::Variant* variant() const { return every_item::Find(name()); }
+};
+
+}  // namespace
+
+// A seed for every variant the builder knows.
+TEST(EveryItemKindSeeds, AreThere) {
+  std::vector<std::string> names;
+  for (const every_item::Variant& v : every_item::Variants()) names.push_back(v.Name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(seeds(), names);
+}
+
+TEST_P(EveryItemKind, OpensWithoutAReportAndSavesTheSameRecords) {
+  const QByteArray bytes = original();
+  ASSERT_FALSE(bytes.isEmpty());
+  const records::Tree tree = treeOf(bytes);
+  ASSERT_TRUE(tree.Intact);
+  Program p;
+  p.variant = variant();
+  ASSERT_NE(p.variant, nullptr);
+  const Program::Result r = p.openAndSave(bytes, tree);
+  EXPECT_EQ(r.outcome, Program::Outcome::SameRecords) << r.detail.toStdString();
+}
+
+// Every group header, nested ones included, with its length 16 or 8 bytes
+// short or 8 bytes long (checksum mended): no load may keep quiet about it
+// and save less.
+TEST_P(EveryItemKind, AGroupLengthThatIsWrongIsReportedOrCostsNothing) {
+  const QByteArray bytes = original();
+  const records::Tree tree = treeOf(bytes);
+  Program p;
+  p.variant = variant();
+  int reported = 0, same = 0;
+  for (int header : groupHeaders(bytes))
+    for (int delta : {-16, -8, 8}) {
+      QByteArray damaged = bytes;
+      auto* d = reinterpret_cast<uint8_t*>(damaged.data());
+      PutU32(d + header + 4, GetU32(d + header + 4) + uint32_t(delta));
+      seal(damaged);
+      const Program::Result r = p.openAndSave(damaged, tree);
+      EXPECT_NE(r.outcome, Program::Outcome::Other)
+          << "group " << GetU16(d + header + 2) << " at 0x" << std::hex << header << std::dec << ", length "
+          << delta << ": " << r.detail.toStdString();
+      if (r.outcome == Program::Outcome::SameRecords) ++same;
+      else ++reported;
+    }
+  // Most changes are damage the load sees.
+  EXPECT_GT(reported, same);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, EveryItemKind, ::testing::ValuesIn(seeds()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
