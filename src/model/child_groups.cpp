@@ -51,3 +51,7 @@ int ChildGroups::Next() {
 void ChildGroups::Enter() {
   if (child_ >= 0) cfg_.Pos = child_ + TConfig::HeaderSize;
 }
+
+void ReportListsNotLoaded(TConfig& cfg, const QString& item, int count) {
+  if (count > 0) cfg.ReportSkipped(QStringLiteral("%1: списки сигналов из файла не загружены (%2).").arg(item).arg(count));
+}

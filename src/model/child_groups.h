@@ -8,6 +8,8 @@
 // that runs past the outer group's end, and anything but a group right behind
 // a child, mark the load damaged (TConfig::Damaged): the lengths disagree.
 
+#include <QString>
+
 class TConfig;
 
 class ChildGroups {
@@ -35,3 +37,8 @@ private:
   int child_ = -1;
   int childEnd_ = 0;
 };
+
+// Reports, once for the item, the groups directly inside its group that its
+// load did not take (signal lists of a kind it does not have, or a second
+// list of one kind): saved again, the item would hold less than the file.
+void ReportListsNotLoaded(TConfig& cfg, const QString& item, int count);
