@@ -30,7 +30,9 @@ void writeTable(TConfig& c, uint16_t tag, const std::vector<std::array<uint8_t, 
 template <size_t W>
 void readTable(TConfig& c, uint16_t tag, uint8_t count, std::vector<std::array<uint8_t, W>>& rows) {
   rows.assign(count, {});
-  if (count) c.FindField(tag, uint32_t(count * W), rows.front().data());
+  // An empty table is read too: its field is not left over.
+  uint8_t none = 0;
+  c.FindField(tag, uint32_t(count * W), count ? rows.front().data() : &none);
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ void TConfig::StartRead(int pos, int end) {
   limit_ = 0;
   overflow_ = damaged_ = skipped_ = budgetReported_ = false;
   loading_ = true;
+  asked_.clear();
+  askedHere_ = nullptr;
+  askedBase_ = -1;
   signalsLeft_ = MaxLoadedSignals;
 }
 
@@ -59,7 +62,7 @@ void TConfig::EndGroup(int start) {
   PutU32(image_.data() + start + 4, uint32_t(Pos - start));
 }
 
-bool TConfig::recordAt(int pos, uint16_t& marker, uint16_t& tag, uint32_t& length) {
+bool TConfig::recordAt(int pos, uint16_t& marker, uint16_t& tag, uint32_t& length) const {
   if (pos < 0 || pos > end_ - HeaderSize) return false;
   const uint8_t* p = image_.data() + pos;
   marker = GetU16(p);
@@ -80,7 +83,34 @@ bool TConfig::foreignRecord(int pos, uint16_t marker, uint16_t tag, uint32_t len
   return true;
 }
 
+void TConfig::noteAsked(uint16_t tag) {
+  if (askedBase_ != Pos) {
+    askedHere_ = &asked_[Pos];  // elements of the map never move
+    askedBase_ = Pos;
+  }
+  if (tag < askedHere_->size()) askedHere_->set(tag);
+}
+
+int TConfig::UnreadFields() const {
+  int unread = 0;
+  for (const auto& [area, asked] : asked_) {
+    std::bitset<256> met;
+    uint16_t marker, t;
+    uint32_t len;
+    for (int p = area; recordAt(p, marker, t, len) && marker == FieldMarker;) {
+      if (len < uint32_t(HeaderSize) || len > uint32_t(end_ - p)) break;
+      if (t >= met.size() || !asked.test(t) || met.test(t))
+        ++unread;
+      else
+        met.set(t);
+      p += int(len);
+    }
+  }
+  return unread;
+}
+
 int TConfig::fieldPayload(uint16_t tag, uint32_t& size) {
+  if (loading_) noteAsked(tag);
   // Readers mostly take the fields in the order they were written: a search
   // for a tag not met before the frontier starts at the frontier.
   if (hintBase_ != Pos) {
@@ -226,6 +256,9 @@ int TConfig::BeginItem(uint16_t tag, uint8_t version) {
 bool TConfig::CheckVersion(const QString& itemName, uint8_t known) {
   uint8_t v = 0;
   if (FindField(VersionTag, 1, &v) && v > known) {
+    // Nothing of the item is read, and that is said here.
+    asked_.erase(Pos);
+    askedBase_ = -1;
     ReportSkipped((QStringLiteral("Новая версия ") + itemName).left(77));
     return false;
   }

@@ -18,7 +18,9 @@
 #include <bitset>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 class ImageBuffer;
@@ -58,6 +60,17 @@ public:
   // What the caller of the load does about a skipped part (Open forgets the
   // file name); empty when it does nothing.
   QString SkipNotice;
+
+  // Fields a load passed over without keeping them: in every group whose
+  // fields it read (but those refused as a newer version), a field of a tag
+  // its reader never asked for (damaged or foreign) and a second field of one
+  // tag. A save would not write them again.
+  int UnreadFields() const;
+  // Fields at Pos an item writes again from elsewhere (counts of the storage)
+  // and so does not read: they are not lost.
+  void Derived(std::initializer_list<uint16_t> tags) {
+    for (uint16_t t : tags) noteAsked(t);
+  }
 
   // Signals a load may still create. No saved configuration comes near this
   // many (every own signal stores its 65-byte name in an image of 1 MiB), so
@@ -144,7 +157,9 @@ private:
   bool foreignRecord(int pos, uint16_t marker, uint16_t tag, uint32_t length);
   // Whether pos is where the zero padding behind the last record begins.
   bool zeroTail(int pos) const;
-  bool recordAt(int pos, uint16_t& marker, uint16_t& tag, uint32_t& length);
+  bool recordAt(int pos, uint16_t& marker, uint16_t& tag, uint32_t& length) const;
+  // Notes that the load asked for tag among the fields at Pos.
+  void noteAsked(uint16_t tag);
   bool room(int bytes);
 
   ImageBuffer& image_;
@@ -157,6 +172,11 @@ private:
   int hintBase_ = -1;
   int hint_ = 0;
   std::bitset<256> seen_;
+  // Per field area a load read from, the tags it asked for (tags from 256 on
+  // are never asked for: no reader has one).
+  std::unordered_map<int, std::bitset<256>> asked_;
+  std::bitset<256>* askedHere_ = nullptr;
+  int askedBase_ = -1;
   bool overflow_ = false;
   bool damaged_ = false;
   bool skipped_ = false;

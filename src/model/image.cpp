@@ -212,6 +212,9 @@ bool ParseImage(ModelContext& ctx, IConfigurationRoot& root, int bytesRead, cons
   root.SetDefaults();
   root.ResetForType(b[TypeOffset]);
   root.LoadConfig();
+  if (const int unread = ctx.config.UnreadFields())
+    ctx.config.ReportSkipped(
+        QStringLiteral("Записи конфигурации: неизвестные или повторные поля не загружены (%1).").arg(unread));
   ctx.config.EndRead();
   // Damage met while loading counts as a part left unread: the next save asks for a name.
   if (ctx.config.Damaged()) ctx.config.ReportSkipped(DamagedLoadText);

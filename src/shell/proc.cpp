@@ -55,6 +55,8 @@ void TProc::LoadConfig() {
   c.Find<uint16_t>(1, ControllerAddress);
   c.Find<uint8_t>(2, frame_.BlockCount);
   c.Find<uint8_t>(3, frame_.PortCount);
+  // The storage's counts are written from the storage.
+  c.Derived({13, 99, 15, 14, 75, 74});
   c.FindString(77, Place);
   // The table holds 100 groups: a larger stored count reads the first 100.
   TiGroups.Clear();

@@ -312,6 +312,35 @@ TEST_F(Children, AChildEndingInsideTheNextOneIsDamage) {
   EXPECT_TRUE(cfg.Damaged());
 }
 
+// A field its reader never asks for (a spoiled or foreign tag) and a second
+// field of one tag would not be written again: the load counts them, in every
+// group whose fields it read, but not in one refused as a newer version.
+TEST_F(Records, FieldsTheLoadPassedOverAreCounted) {
+  cfg.StartWrite(0, 400);
+  const int a = cfg.BeginItem(3, 1);
+  cfg.Write<uint8_t>(5, 1);
+  cfg.Write<uint8_t>(300, 2);  // no reader has such a tag
+  cfg.Write<uint8_t>(5, 3);    // a second field 5
+  cfg.Write<uint8_t>(6, 4);    // never asked for
+  cfg.EndGroup(a);
+  const int b = cfg.BeginItem(4, 2);
+  cfg.Write<uint8_t>(9, 1);
+  cfg.EndGroup(b);
+  const int end = cfg.Pos;
+  cfg.StartRead(0, end);
+  ASSERT_EQ(cfg.NextGroup(), 3);
+  uint8_t v = 0;
+  EXPECT_TRUE(cfg.Find<uint8_t>(5, v));
+  EXPECT_EQ(v, 1);
+  cfg.Derived({48});
+  ASSERT_EQ(cfg.NextGroup(), 4);
+  EXPECT_FALSE(cfg.CheckVersion(QStringLiteral("Б")));
+  EXPECT_EQ(cfg.UnreadFields(), 3);
+  // A new load starts afresh.
+  cfg.StartRead(0, end);
+  EXPECT_EQ(cfg.UnreadFields(), 0);
+}
+
 TEST_F(Records, WriterNeverRunsPastItsLimit) {
   std::memset(image.data(), 0x5A, 64);
   cfg.StartWrite(0, 20);
