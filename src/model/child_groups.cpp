@@ -2,6 +2,8 @@
 
 #include "model/config.h"
 
+#include <QString>
+
 namespace {
 
 // End of the group whose header is at start; the cursor stays where it was.
@@ -54,4 +56,15 @@ void ChildGroups::Enter() {
 
 void ReportListsNotLoaded(TConfig& cfg, const QString& item, int count) {
   if (count > 0) cfg.ReportSkipped(QStringLiteral("%1: списки сигналов из файла не загружены (%2).").arg(item).arg(count));
+}
+
+void ReportGroupsLeft(TConfig& cfg, const QString& item) {
+  const int pos = cfg.Pos;
+  int left = 0;
+  {
+    ChildGroups rest(cfg);
+    for (int tag = rest.Next(); tag >= 0; tag = rest.Next()) ++left;
+  }
+  cfg.Pos = pos;
+  if (left > 0) cfg.ReportSkipped(QStringLiteral("%1: записи из файла не загружены (%2).").arg(item).arg(left));
 }

@@ -42,3 +42,8 @@ private:
 // load did not take (signal lists of a kind it does not have, or a second
 // list of one kind): saved again, the item would hold less than the file.
 void ReportListsNotLoaded(TConfig& cfg, const QString& item, int count);
+
+// Reports, once for the item, the groups directly inside its group (header at
+// cfg.GroupStart) from cfg.Pos on: groups its load did not take, for an item
+// that reads its lists one after the other.
+void ReportGroupsLeft(TConfig& cfg, const QString& item);

@@ -28,6 +28,7 @@ void TConfig::StartRead(int pos, int end) {
   overflow_ = damaged_ = skipped_ = budgetReported_ = false;
   loading_ = true;
   asked_.clear();
+  lostReferences_ = 0;
   askedHere_ = nullptr;
   askedBase_ = -1;
   signalsLeft_ = MaxLoadedSignals;

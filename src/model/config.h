@@ -81,6 +81,12 @@ public:
   // first refusal is reported as a skipped part.
   bool TakeLoadedSignal();
   void EndRead() { loading_ = false; }
+  // A stored reference to a storage position no signal holds (a damaged
+  // position) links nothing: the load counts them and says so once.
+  void NoteLostReference() {
+    if (loading_) ++lostReferences_;
+  }
+  int LostReferences() const { return lostReferences_; }
 
   void BeginGroup(uint16_t tag);
   void WriteField(uint16_t tag, uint32_t size, const void* data);
@@ -183,4 +189,5 @@ private:
   bool loading_ = false;
   bool budgetReported_ = false;
   int signalsLeft_ = 0;
+  int lostReferences_ = 0;
 };

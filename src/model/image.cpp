@@ -212,6 +212,9 @@ bool ParseImage(ModelContext& ctx, IConfigurationRoot& root, int bytesRead, cons
   root.SetDefaults();
   root.ResetForType(b[TypeOffset]);
   root.LoadConfig();
+  if (const int lost = ctx.config.LostReferences())
+    ctx.config.ReportSkipped(
+        QStringLiteral("Записи конфигурации: ссылки на сигналы, которых нет в файле, не загружены (%1).").arg(lost));
   if (const int unread = ctx.config.UnreadFields())
     ctx.config.ReportSkipped(
         QStringLiteral("Записи конфигурации: неизвестные или повторные поля не загружены (%1).").arg(unread));

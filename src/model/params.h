@@ -53,6 +53,9 @@ public:
   TItem* Owner = nullptr;              // gives the address column (GetParamAddress)
   IEditorFrame* ListFrame = nullptr;   // own frame of a storage collection; nullptr: CurrentFrame
   bool NeedsBinding = false;           // loaded, not yet bound to the storage
+  // A link-status list: its owner sizes it again to the devices it loaded, so
+  // stored rows beyond its size at load time are not a cut to report.
+  bool SizedByDevices = false;
   uint16_t BaseAddress = 0;
   // Rows the owner allows (at most MaxCount); the storage's add operations refuse more.
   int MaxRows = MaxCount;

@@ -4,6 +4,7 @@
 #include "model/params.h"
 #include "model/storage.h"
 #include "model/tigroups.h"
+#include "model/tree.h"
 #include "platform/codec.h"
 
 #include <algorithm>
@@ -201,12 +202,17 @@ void TParams::LoadConfig() {
   uint16_t stored = uint16_t(Count);
   cfg.Find<uint16_t>(k.CountTag, stored);
   int n = stored;
+  const QString owner = Node && Node->parent() ? Node->parent()->text() + QStringLiteral(", ") : QString();
   if (n > MaxCount) {
-    ctx().boxes.ShowError(
-        QStringLiteral("Список %1: записано %2 сигналов, прочитаны первые %3")
-            .arg(Name, QString::number(n), QString::number(MaxCount)));
+    cfg.ReportSkipped(QStringLiteral("%1список %2: записано %3 сигналов, прочитаны первые %4")
+                          .arg(owner, Name, QString::number(n), QString::number(MaxCount)));
     n = MaxCount;
   }
+  // An owner that sized its list beforehand keeps its size (below): rows the
+  // file holds beyond it would be lost. Rows it lacks keep their defaults.
+  if (remembered != 0 && n > remembered && n <= MaxCount && !SizedByDevices)
+    cfg.ReportSkipped(QStringLiteral("%1список %2: записано %3 сигналов, загружены первые %4")
+                          .arg(owner, Name, QString::number(n), QString::number(remembered)));
   Count = n;
   // Rows the list may use afterwards: the staging arrays are reset that far.
   const int rows = std::max(n, remembered);
@@ -215,7 +221,6 @@ void TParams::LoadConfig() {
     loadOldBody(n, rows);
   else
     loadBody(n, rows);
-  // An owner that sized its list beforehand keeps its size.
   if (remembered != 0) Count = remembered;
 }
 

@@ -2,6 +2,7 @@
 
 #include "link/controller_link.h"
 #include "model/boxes.h"
+#include "model/child_groups.h"
 #include "model/context.h"
 #include "model/params.h"
 #include "model/storage.h"
@@ -151,9 +152,9 @@ void TPortAlarm::LoadConfig() {
   }
   UpdateCaption();
 
-  if (ListTS && c.PeekGroup() == ListTS->KindInfo().GroupTag) ListTS->LoadConfig();
-  if (ListTU) ListTU->LoadConfig();
-  if (ListMTS) ListMTS->LoadConfig();
+  for (TParams* list : {ListTS, ListTU, ListMTS})
+    if (list && c.PeekGroup() == list->KindInfo().GroupTag) list->LoadConfig();
+  ReportGroupsLeft(c, Node ? Node->text() : Name);
 }
 
 std::optional<uint32_t> ReadLastKey(ControllerLink& link, Boxes& boxes) {

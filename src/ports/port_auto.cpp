@@ -1,5 +1,6 @@
 #include "ports/port_auto.h"
 
+#include "model/child_groups.h"
 #include "model/context.h"
 #include "model/params.h"
 #include "model/storage.h"
@@ -187,6 +188,7 @@ void TPortAuto::LoadConfig() {
   UpdateCaption();
   if (ListTS && c.PeekGroup() == ListTS->KindInfo().GroupTag) ListTS->LoadConfig();
   if (ListTU && c.PeekGroup() == ListTU->KindInfo().GroupTag) ListTU->LoadConfig();
+  ReportGroupsLeft(c, Node ? Node->text() : Name);
   // The names come back with the lists: a later rebuild keeps them.
   for (auto [list, names] : {std::pair{ListTS, &OutTSNames}, std::pair{ListTU, &OutTUNames}})
     for (int i = 0; list && i < list->Count && i < names->size(); ++i)

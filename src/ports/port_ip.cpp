@@ -125,6 +125,7 @@ void TPortIP::RebuildLinkList() {
     LinkStatusList = TParams::Create(pkTS, ctx(), n);
     LinkStatusList->Owner = this;
     LinkStatusList->ListMode = lmOwn;
+    LinkStatusList->SizedByDevices = true;
   }
   if (LinkStatusList) {
     QStringList names;

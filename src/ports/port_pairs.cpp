@@ -1,5 +1,6 @@
 #include "ports/port_pairs.h"
 
+#include "model/child_groups.h"
 #include "model/context.h"
 #include "model/params.h"
 #include "model/storage.h"
@@ -137,6 +138,7 @@ void TPortPairs::ResolveParams() {
   for (auto& r : Records) {
     r->SetSignal(SideOff, s ? s->AcquireByIndex(traits_.Kind, r->OffIndex) : nullptr);
     r->SetSignal(SideOn, s ? s->AcquireByIndex(traits_.Kind, r->OnIndex) : nullptr);
+    if ((!r->OffSignal && r->OffIndex >= 0) || (!r->OnSignal && r->OnIndex >= 0)) ctx().config.NoteLostReference();
   }
   // The ТУ list's blocking links were read as storage positions.
   if (SignalList && SignalList->NeedsBinding) SignalList->BindToStorage();
@@ -219,6 +221,8 @@ void TPortPairs::LoadConfig() {
   const int next = recordRead ? c.NextSibling() : c.PeekGroup();
   c.Pos = before;
   if (SignalList && next == SignalList->KindInfo().GroupTag) SignalList->LoadConfig();
+  // Whatever else the group holds is lost to the next save: said, not dropped quietly.
+  ReportGroupsLeft(c, Node ? Node->text() : Name);
 }
 
 // --- the two kinds ----------------------------------------------------------

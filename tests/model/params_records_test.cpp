@@ -337,7 +337,8 @@ TEST_F(ListRecords, LoadTable) {
   };
   const Case cases[] = {
       {"owner's 12 rows win over 8 stored", eight, 12, 12, "A0", "9_Порт.Пр12", 0},
-      {"owner's 2 rows win over 8 stored", eight, 2, 2, "A0", "A1", 0},
+      // The six rows the file holds beyond are said: the next save would lose them.
+      {"owner's 2 rows win over 8 stored", eight, 2, 2, "A0", "A1", 1},
       {"another kind's group is not read", group(212, {field(48, {1}), field(15, u16le(1))}), 3, 3, "9_Порт.Пр1",
        "9_Порт.Пр3", 0},
       {"newer version", group(211, {field(48, {2}), field(13, u16le(1)), field(41, names65({"B"}))}), 2, 2,
@@ -354,7 +355,10 @@ TEST_F(ListRecords, LoadTable) {
     EXPECT_EQ(l->Items[size_t(l->Count - 1)]->Name, QString::fromUtf8(c.lastRow)) << c.what;
     EXPECT_EQ(driver.errors().size(), c.errors) << c.what;
     if (c.errors) {
-      EXPECT_EQ(driver.errors()[0], QStringLiteral("Новая версия ТС"));
+      EXPECT_TRUE(driver.errors()[0] == QStringLiteral("Новая версия ТС") ||
+                  driver.errors()[0].endsWith(QStringLiteral("список ТС: записано 8 сигналов, загружены первые 2")))
+          << driver.errors()[0].toStdString();
+      EXPECT_TRUE(ctx.config.Skipped()) << c.what;
     }
   }
 }

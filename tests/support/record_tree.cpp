@@ -1,5 +1,6 @@
 #include "support/record_tree.h"
 
+#include "model/params.h"
 #include "platform/codec.h"
 #include "platform/le_bytes.h"
 
@@ -47,12 +48,19 @@ bool isList(const Node& n) { return n.Group && n.Tag >= 211 && n.Tag <= 219; }
 
 QString describe(const Node& n) { return (n.Group ? QStringLiteral("группа %1") : QStringLiteral("поле %1")).arg(n.Tag); }
 
-QString hex(const std::vector<uint8_t>& bytes) {
-  QString out;
-  const size_t shown = std::min<size_t>(bytes.size(), 24);
-  for (size_t i = 0; i < shown; ++i) out += QString::asprintf("%02X", bytes[i]);
-  if (shown < bytes.size()) out += QStringLiteral("… (%1 байт)").arg(bytes.size());
+// Up to 24 bytes from `from`, in hex, and the size when that is not all.
+QString hex(const std::vector<uint8_t>& bytes, size_t from) {
+  QString out = from ? QStringLiteral("[%1] ").arg(from) : QString();
+  const size_t to = std::min<size_t>(bytes.size(), from + 24);
+  for (size_t i = from; i < to; ++i) out += QString::asprintf("%02X", bytes[i]);
+  if (from > 0 || to < bytes.size()) out += QStringLiteral(" (%1 байт)").arg(bytes.size());
   return out;
+}
+
+// Where two payloads first differ (the shorter one's size when one is a start of the other).
+size_t firstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  const auto m = std::mismatch(a.begin(), a.begin() + std::ptrdiff_t(std::min(a.size(), b.size())), b.begin());
+  return size_t(m.first - a.begin()) / 8 * 8;
 }
 
 QString compareLevel(const std::vector<Node>& a, const std::vector<Node>& b, const QString& path) {
@@ -61,8 +69,10 @@ QString compareLevel(const std::vector<Node>& a, const std::vector<Node>& b, con
     const QString here = path + QLatin1Char('/') + QString::number(a[i].Tag) + QStringLiteral("[%1]").arg(i);
     if (a[i].Group != b[i].Group || a[i].Tag != b[i].Tag)
       return QStringLiteral("%1: прочитана %2, записана %3").arg(here, describe(a[i]), describe(b[i]));
-    if (!a[i].Group && a[i].Payload != b[i].Payload)
-      return QStringLiteral("%1: прочитано %2, записано %3").arg(here, hex(a[i].Payload), hex(b[i].Payload));
+    if (!a[i].Group && a[i].Payload != b[i].Payload) {
+      const size_t at = firstDifference(a[i].Payload, b[i].Payload);
+      return QStringLiteral("%1: прочитано %2, записано %3").arg(here, hex(a[i].Payload, at), hex(b[i].Payload, at));
+    }
     if (a[i].Group) {
       const QString d = compareLevel(a[i].Children, b[i].Children, here);
       if (!d.isEmpty()) return d;
@@ -85,6 +95,154 @@ void collectNames(const std::vector<Node>& nodes, QStringList& out) {
   }
 }
 
+// --- the normalisations (docs/ARCHITECTURE.md, "Normalisations a load or
+// read-back may make without a report"): each rule turns what was read into
+// what the save may write instead, where the rule allows it --------------
+
+Node* fieldOf(Node& g, uint16_t tag) {
+  for (Node& f : g.Children)
+    if (!f.Group && f.Tag == tag) return &f;
+  return nullptr;
+}
+const Node* fieldOf(const Node& g, uint16_t tag) { return fieldOf(const_cast<Node&>(g), tag); }
+
+// A short string as a load reads it and a save writes it: the length clamped
+// to the capacity, the text up to its first zero byte, bytes behind it zero,
+// a byte without a character in code page 1251 as '?'.
+void canonicalString(uint8_t* entry, int capacity) {
+  const QString text = cp1251::readShortString(entry, capacity);
+  cp1251::writeShortString(entry, text, capacity);
+}
+
+// A field of one short string: a longer field is cut, a shorter one read as far as it goes.
+void canonicalStringField(Node& f, int capacity) {
+  f.Payload.resize(size_t(capacity) + 1, 0);
+  canonicalString(f.Payload.data(), capacity);
+}
+
+// The part of a signal name behind its group (the prefix of its owner), from its dot on.
+QString ownPart(const QString& name) {
+  TParam p;
+  p.Name = name;
+  TParams::BuildGroup(p);
+  QString rest = name.mid(p.Group.size());
+  if (!rest.startsWith(QLatin1Char('.'))) rest.prepend(QLatin1Char('.'));
+  return rest;
+}
+
+// An own list's names: where the owner names its rows again after the load
+// (a board on the model pass, a Modbus TCP device), a name keeps its own part
+// behind the owner's prefix (cut to 64 characters) and an empty one takes the
+// row's default name.
+void ownNames(Node& read, const Node& written) {
+  const size_t n = std::min(read.Payload.size(), written.Payload.size()) / NameEntry;
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t* r = read.Payload.data() + i * NameEntry;
+    const uint8_t* w = written.Payload.data() + i * NameEntry;
+    canonicalString(r, 64);
+    if (std::equal(r, r + NameEntry, w)) continue;
+    const QString was = cp1251::readShortString(r);
+    const QString now = cp1251::readShortString(w);
+    TParam p;
+    p.Name = now;
+    TParams::BuildGroup(p);
+    if (was.isEmpty() || now == TParams::Reprefix(QString(p.Group) + ownPart(was), int(p.Group.size()), p.Group))
+      std::copy(w, w + NameEntry, r);
+  }
+  for (size_t at = n * NameEntry; at + NameEntry <= read.Payload.size(); at += NameEntry)
+    canonicalString(read.Payload.data() + at, 64);
+}
+
+// The names of the processor's ТИ groups, as its load takes them.
+QStringList tiGroupNames(const std::vector<Node>& top) {
+  QStringList out;
+  for (const Node& g : top) {
+    if (!g.Group || g.Tag != 0) continue;
+    const Node* count = fieldOf(g, 20);
+    const Node* table = fieldOf(g, 46);
+    if (!count || !table || count->Payload.empty()) return out;
+    const size_t n = std::min<size_t>({count->Payload[0], 100, table->Payload.size() / 81});
+    for (size_t i = 0; i < n; ++i) out << cp1251::readShortString(table->Payload.data() + i * 81 + 16);
+    return out;
+  }
+  return out;
+}
+
+struct Tables {
+  QStringList read, written;
+};
+
+// A ТИ list of the current layout names each row's group by its place in the
+// processor's table (field 46): the row is written with the first group of
+// that name, and its thresholds and relative aperture (96, 97, 98) with that
+// group's; an index beyond the table is no group.
+void tiGroups(Node& list, const Node& written, const Tables& t) {
+  Node* index = fieldOf(list, 46);
+  const Node* wIndex = fieldOf(written, 46);
+  if (!index || !wIndex) return;
+  for (uint8_t& g : index->Payload) {
+    const QString name = g > 0 && g <= t.read.size() ? t.read[g - 1] : QString();
+    g = uint8_t(t.written.indexOf(name) + 1);
+  }
+  for (uint16_t tag : {96, 97, 98}) {
+    Node* f = fieldOf(list, tag);
+    const Node* wf = fieldOf(written, tag);
+    if (f && wf) f->Payload = wf->Payload;
+    else if (f) f->Payload.clear();
+  }
+  auto& c = list.Children;
+  c.erase(std::remove_if(c.begin(), c.end(),
+                         [&](const Node& f) { return !f.Group && f.Payload.empty() && (f.Tag >= 96 && f.Tag <= 98) && !fieldOf(written, f.Tag); }),
+          c.end());
+}
+
+// Fields the save writes from the tree, whatever was read.
+void takeWritten(Node& g, const Node& w, std::initializer_list<uint16_t> tags) {
+  for (uint16_t tag : tags) {
+    Node* f = fieldOf(g, tag);
+    const Node* wf = fieldOf(w, tag);
+    if (f && wf) f->Payload = wf->Payload;
+  }
+}
+
+void reconcileFields(Node& g, const Node& w, uint16_t parent, const Tables& t) {
+  if (g.Tag == 213) tiGroups(g, w, t);
+  // The processor's counts of boards and ports and of the storage's signals.
+  if (g.Tag == 0 && parent == 0xFFFF) takeWritten(g, w, {2, 3, 13, 99, 15, 14, 75, 74});
+  for (Node& f : g.Children) {
+    if (f.Group) continue;
+    const Node* wf = fieldOf(w, f.Tag);
+    if (f.Tag == 77) canonicalStringField(f, 64);  // the place
+    else if (isList(g) && f.Tag == NamesTag && wf) ownNames(f, *wf);
+    else if (((g.Tag == 202 && parent != 100) || g.Tag == 208) && f.Tag == 41) canonicalStringField(f, 64);
+    else if (g.Tag == 202 && parent != 100 && (f.Tag == 54 || f.Tag == 59 || f.Tag == 85 || f.Tag == 92))
+      canonicalStringField(f, 64);
+    else if (g.Tag == 100 && (f.Tag == 53 || f.Tag == 41 || f.Tag == 34)) canonicalStringField(f, 16);
+    else if (g.Tag == 0 && f.Tag == 46)  // the ТИ groups: four floats and a name each
+      for (size_t at = 0; at + 81 <= f.Payload.size(); at += 81) canonicalString(f.Payload.data() + at + 16, 64);
+  }
+}
+
+// Drops the read field `tag` of group g where the save writes none.
+void dropWhereNotWritten(Node& g, const Node& w, uint16_t tag) {
+  if (fieldOf(w, tag)) return;
+  auto& c = g.Children;
+  c.erase(std::remove_if(c.begin(), c.end(), [tag](const Node& f) { return !f.Group && f.Tag == tag; }), c.end());
+}
+
+void reconcile(std::vector<Node>& read, const std::vector<Node>& written, uint16_t parent, const Tables& t) {
+  for (size_t i = 0; i < read.size() && i < written.size(); ++i) {
+    Node& r = read[i];
+    const Node& w = written[i];
+    if (!r.Group || !w.Group || r.Tag != w.Tag) continue;
+    // A port's board that the tree has not, or that a port before it took, is
+    // not linked (the save warns of ports without a board).
+    if (parent == 0xFFFF) dropWhereNotWritten(r, w, 30);
+    reconcileFields(r, w, parent, t);
+    reconcile(r.Children, w.Children, r.Tag, t);
+  }
+}
+
 }  // namespace
 
 Tree Parse(const uint8_t* image, int size) {
@@ -104,8 +262,11 @@ Tree Parse(const uint8_t* image, int size) {
 }
 
 QString Difference(const Tree& read, const Tree& written, Level level) {
-  (void)level;
-  return compareLevel(read.Top, written.Top, QString());
+  if (level == Level::Exact) return compareLevel(read.Top, written.Top, QString());
+  std::vector<Node> a = read.Top;
+  const Tables t{tiGroupNames(read.Top), tiGroupNames(written.Top)};
+  reconcile(a, written.Top, 0xFFFF, t);
+  return compareLevel(a, written.Top, QString());
 }
 
 QStringList SignalNames(const Tree& tree) {
