@@ -28,7 +28,7 @@ void TConfig::StartRead(int pos, int end) {
   overflow_ = damaged_ = skipped_ = budgetReported_ = false;
   loading_ = true;
   asked_.clear();
-  lostReferences_ = 0;
+  lostReferences_ = misfits_ = 0;
   askedHere_ = nullptr;
   askedBase_ = -1;
   signalsLeft_ = MaxLoadedSignals;
@@ -206,6 +206,23 @@ int TConfig::NextSibling() {
   return NextGroup();
 }
 
+bool TConfig::GroupFits(int header) const {
+  uint16_t marker, t;
+  uint32_t len;
+  if (!recordAt(header, marker, t, len) || marker != GroupMarker || len < uint32_t(HeaderSize) ||
+      len > uint32_t(end_ - header))
+    return false;
+  const int end = header + int(len);
+  int p = header + HeaderSize;
+  while (p < end) {
+    if (!recordAt(p, marker, t, len)) return false;
+    if (marker == GroupMarker) return true;  // the nested groups are their walk's business
+    if (marker != FieldMarker || len < uint32_t(HeaderSize) || len > uint32_t(end - p)) return false;
+    p += int(len);
+  }
+  return p == end;
+}
+
 void TConfig::SkipGroup() {
   uint16_t marker, t;
   uint32_t len;
@@ -225,6 +242,7 @@ void TConfig::WriteString(uint16_t tag, const QString& text, int capacity) {
 bool TConfig::FindString(uint16_t tag, QString& text, int capacity) {
   capacity = std::clamp(capacity, 0, 255);  // what a length byte can say
   uint8_t buf[256] = {};
+  if (FieldSize(tag) != capacity + 1 && FieldSize(tag) >= 0) noteMisfit();
   if (!FindField(tag, uint32_t(capacity) + 1, buf)) return false;
   text = cp1251::readShortString(buf, capacity);
   return true;

@@ -66,6 +66,9 @@ public:
   // its reader never asked for (damaged or foreign) and a second field of one
   // tag. A save would not write them again.
   int UnreadFields() const;
+  // Fields of a single value or string stored with another length than its
+  // reader's: a longer one is cut, a shorter one read in part.
+  int MisfitFields() const { return misfits_; }
   // Fields at Pos an item writes again from elsewhere (counts of the storage)
   // and so does not read: they are not lost.
   void Derived(std::initializer_list<uint16_t> tags) {
@@ -122,6 +125,10 @@ public:
   // A walk found the records inconsistent (a group running past the group
   // that holds it): the load reports it once, like any other damage.
   void NoteDamage() { damaged_ = true; }
+  // Whether the fields behind the group header at `header` fill the group:
+  // up to its end, or up to its first nested group. A list's length that
+  // disagrees with its fields is damage even where the fields read whole.
+  bool GroupFits(int header) const;
   void MarkGroup() { GroupStart = Pos; }
   void SkipGroup();
 
@@ -137,6 +144,7 @@ public:
     uint32_t size = 0;
     const int at = fieldPayload(tag, size);
     if (at < 0) return false;
+    if (size != sizeof(T)) noteMisfit();
     if (size >= sizeof(T))
       std::memcpy(&value, bytes_ + at, sizeof(T));
     else if (size)
@@ -166,6 +174,9 @@ private:
   bool recordAt(int pos, uint16_t& marker, uint16_t& tag, uint32_t& length) const;
   // Notes that the load asked for tag among the fields at Pos.
   void noteAsked(uint16_t tag);
+  void noteMisfit() {
+    if (loading_) ++misfits_;
+  }
   bool room(int bytes);
 
   ImageBuffer& image_;
@@ -190,4 +201,5 @@ private:
   bool budgetReported_ = false;
   int signalsLeft_ = 0;
   int lostReferences_ = 0;
+  int misfits_ = 0;
 };

@@ -215,6 +215,9 @@ bool ParseImage(ModelContext& ctx, IConfigurationRoot& root, int bytesRead, cons
   if (const int lost = ctx.config.LostReferences())
     ctx.config.ReportSkipped(
         QStringLiteral("Записи конфигурации: ссылки на сигналы, которых нет в файле, не загружены (%1).").arg(lost));
+  if (const int misfits = ctx.config.MisfitFields())
+    ctx.config.ReportSkipped(
+        QStringLiteral("Записи конфигурации: поля неверной длины загружены не полностью (%1).").arg(misfits));
   if (const int unread = ctx.config.UnreadFields())
     ctx.config.ReportSkipped(
         QStringLiteral("Записи конфигурации: неизвестные или повторные поля не загружены (%1).").arg(unread));

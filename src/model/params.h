@@ -120,8 +120,9 @@ private:
   void saveBody();
   void saveOldBody();
   void saveTi();
-  void loadBody(int n, int rows);
-  void loadOldBody(int n, int rows);
+  // Whether every array of rows read holds n rows.
+  bool loadBody(int n, int rows);
+  bool loadOldBody(int n, int rows);
   void loadTiRows(int n, bool groupsStored, const std::vector<float>& upper, const std::vector<float>& lower,
                   const std::vector<uint8_t>& relative, const std::vector<uint8_t>& groups);
   void writePositions();

@@ -33,9 +33,18 @@ void writeArray(TConfig& cfg, uint16_t tag, const std::vector<T>& v) {
 }
 
 // Reads at most n entries; entries the field does not hold keep their value.
+// A field of another number of entries than n clears `fits`.
 template <typename T>
-bool readArray(TConfig& cfg, uint16_t tag, T* dest, int n) {
+bool readArray(TConfig& cfg, uint16_t tag, T* dest, int n, bool& fits) {
+  const int size = cfg.FieldSize(tag);
+  if (size >= 0 && size_t(size) != size_t(n) * sizeof(T)) fits = false;
   return cfg.FindField(tag, uint32_t(n) * sizeof(T), dest);
+}
+
+void readNames(TConfig& cfg, std::vector<QString>& staged, bool& fits) {
+  const int size = cfg.FieldSize(tagNames);
+  if (size >= 0 && size_t(size) != staged.size() * (TItem::MaxName + 1)) fits = false;
+  cfg.FindStrings(tagNames, staged);
 }
 
 template <typename T>
@@ -197,6 +206,7 @@ void TParams::LoadConfig() {
   TConfig& cfg = ctx().config;
   const ParamKindInfo& k = KindInfo();
   if (cfg.NextGroup() != k.GroupTag) return;
+  if (!cfg.GroupFits(cfg.Pos - TConfig::HeaderSize)) cfg.NoteDamage();
   if (!cfg.CheckVersion(Name)) return;
   const int remembered = Count;
   uint16_t stored = uint16_t(Count);
@@ -217,10 +227,11 @@ void TParams::LoadConfig() {
   // Rows the list may use afterwards: the staging arrays are reset that far.
   const int rows = std::max(n, remembered);
   ReserveRows(rows);
-  if (UsesOldListLayout(ctx().Ident))
-    loadOldBody(n, rows);
-  else
-    loadBody(n, rows);
+  const bool fits = UsesOldListLayout(ctx().Ident) ? loadOldBody(n, rows) : loadBody(n, rows);
+  // Rows counted but not stored are made up, rows stored but not counted lost.
+  if (!fits)
+    cfg.ReportSkipped(QStringLiteral("%1список %2: записано %3 сигналов, а в его полях другое число")
+                          .arg(owner, Name, QString::number(n)));
   if (remembered != 0) Count = remembered;
 }
 
@@ -236,37 +247,38 @@ void loadNamedRow(TParam& p, const QString& name) {
 
 }  // namespace
 
-void TParams::loadBody(int n, int rows) {
+bool TParams::loadBody(int n, int rows) {
   TConfig& cfg = ctx().config;
+  bool fits = true;
   const size_t un = size_t(n);
   // A row without a stored position refers to nothing (never to position 0).
   StorageIndex.fill(0, size_t(rows), -1);
   LinkOnIndex.fill(0, size_t(rows), -1);
   LinkOffIndex.fill(0, size_t(rows), -1);
   StagedNames.assign(un, QString());
-  readArray(cfg, tagPositions, StorageIndex.block(un), n);
-  cfg.FindStrings(tagNames, StagedNames);
+  readArray(cfg, tagPositions, StorageIndex.block(un), n, fits);
+  readNames(cfg, StagedNames, fits);
 
   if (ListMode == lmReference) {
     NeedsBinding = true;
-    return;
+    return fits;
   }
   std::vector<float> gain(un, 0), offset(un, 0), upper(un, 0), lower(un, 0);
   std::vector<uint8_t> relative(un, 0), groups(un, 0);
   bool groupsStored = false;
   if (ListKind == pkTS) {
     RowFlags.fill(0, un, 0);
-    readArray(cfg, tagFlags, RowFlags.block(un), n);
+    readArray(cfg, tagFlags, RowFlags.block(un), n, fits);
   } else if (ListKind == pkTI) {
-    readArray(cfg, tagGain, gain.data(), n);
-    readArray(cfg, tagOffset, offset.data(), n);
-    readArray(cfg, tagUpper, upper.data(), n);
-    readArray(cfg, tagLower, lower.data(), n);
-    readArray(cfg, tagRelative, relative.data(), n);
-    groupsStored = readArray(cfg, tagGroup, groups.data(), n);
+    readArray(cfg, tagGain, gain.data(), n, fits);
+    readArray(cfg, tagOffset, offset.data(), n, fits);
+    readArray(cfg, tagUpper, upper.data(), n, fits);
+    readArray(cfg, tagLower, lower.data(), n, fits);
+    readArray(cfg, tagRelative, relative.data(), n, fits);
+    groupsStored = readArray(cfg, tagGroup, groups.data(), n, fits);
   } else if (ListKind == pkTU) {
-    readArray(cfg, tagLinkOn, LinkOnIndex.block(un), n);
-    readArray(cfg, tagLinkOff, LinkOffIndex.block(un), n);
+    readArray(cfg, tagLinkOn, LinkOnIndex.block(un), n, fits);
+    readArray(cfg, tagLinkOff, LinkOffIndex.block(un), n, fits);
     NeedsBinding = true;
   }
   for (size_t i = 0; i < un; ++i) {
@@ -282,6 +294,7 @@ void TParams::loadBody(int n, int rows) {
     }
   }
   if (ListKind == pkTI) loadTiRows(n, groupsStored, upper, lower, relative, groups);
+  return fits;
 }
 
 void TParams::loadTiRows(int n, bool groupsStored, const std::vector<float>& upper, const std::vector<float>& lower,
@@ -311,8 +324,9 @@ void TParams::loadTiRows(int n, bool groupsStored, const std::vector<float>& upp
   }
 }
 
-void TParams::loadOldBody(int n, int rows) {
+bool TParams::loadOldBody(int n, int rows) {
   TConfig& cfg = ctx().config;
+  bool fits = true;
   const size_t un = size_t(n);
   StorageIndex.fill(0, size_t(rows), -1);
   RowFlags.fill(0, size_t(rows), 0);
@@ -320,24 +334,24 @@ void TParams::loadOldBody(int n, int rows) {
   LinkOnIndex.fill(0, size_t(rows), -1);
   LinkOffIndex.fill(0, size_t(rows), -1);
   StagedNames.assign(un, QString());
-  readArray(cfg, tagPositions, StorageIndex.block(un), n);
-  cfg.FindStrings(tagNames, StagedNames);
+  readArray(cfg, tagPositions, StorageIndex.block(un), n, fits);
+  readNames(cfg, StagedNames, fits);
 
   if (ListMode == lmReference) {
     NeedsBinding = true;
-    if (ListKind == pkTI) readArray(cfg, tagFlags, RowFlags.block(un), n);
-    return;
+    if (ListKind == pkTI) readArray(cfg, tagFlags, RowFlags.block(un), n, fits);
+    return fits;
   }
   std::vector<float> gain(un, 0), offset(un, 0), high(un, 0), low(un, 0);
   std::vector<uint8_t> sporadic(un, 0);
   if (ListKind == pkTS) {
-    readArray(cfg, tagFlags, RowFlags.block(un), n);
+    readArray(cfg, tagFlags, RowFlags.block(un), n, fits);
   } else if (ListKind == pkTI) {
-    readArray(cfg, tagGain, gain.data(), n);
-    readArray(cfg, tagOffset, offset.data(), n);
-    readArray(cfg, tagUpper, high.data(), n);
-    readArray(cfg, tagLower, low.data(), n);
-    readArray(cfg, tagRelative, sporadic.data(), n);
+    readArray(cfg, tagGain, gain.data(), n, fits);
+    readArray(cfg, tagOffset, offset.data(), n, fits);
+    readArray(cfg, tagUpper, high.data(), n, fits);
+    readArray(cfg, tagLower, low.data(), n, fits);
+    readArray(cfg, tagRelative, sporadic.data(), n, fits);
   }
   for (size_t i = 0; i < un; ++i) {
     TParam* p = Items[i];
@@ -353,4 +367,5 @@ void TParams::loadOldBody(int n, int rows) {
       p->SporadicPercent = sporadic[i];
     }
   }
+  return fits;
 }

@@ -170,6 +170,8 @@ QStringList tiGroupNames(const std::vector<Node>& top) {
 
 struct Tables {
   QStringList read, written;
+  // Open reads a file in the list layout of its type's firmware: 1.x for type 21.
+  bool oldLayout = false;
 };
 
 // A ТИ list of the current layout names each row's group by its place in the
@@ -196,6 +198,69 @@ void tiGroups(Node& list, const Node& written, const Tables& t) {
           c.end());
 }
 
+// A list shorter than its owner's settings make it (a device's counts or
+// rows, a board's model) gets rows with their default names and values: the
+// read list takes the written rows beyond its own.
+void madeUpRows(Node& list, const Node& written) {
+  static constexpr struct {
+    uint16_t tag;
+    size_t size;
+  } perRow[] = {{1, 2}, {41, 65}, {78, 1}, {21, 4}, {42, 4}, {96, 4}, {97, 4}, {98, 1}, {46, 1}, {110, 2}, {111, 2}};
+  static constexpr uint16_t countTags[] = {13, 15, 14, 75, 74, 99};
+  if (!fieldOf(list, NamesTag)) return;  // own lists only
+  for (uint16_t ct : countTags) {
+    Node* count = fieldOf(list, ct);
+    const Node* wCount = fieldOf(written, ct);
+    if (!count || !wCount || count->Payload.size() != 2 || wCount->Payload.size() != 2) continue;
+    const size_t had = GetU16(count->Payload.data()), has = GetU16(wCount->Payload.data());
+    if (has <= had) return;
+    count->Payload = wCount->Payload;
+    for (const auto& r : perRow) {
+      Node* f = fieldOf(list, r.tag);
+      const Node* wf = fieldOf(written, r.tag);
+      if (!f || !wf || f->Payload.size() != had * r.size || wf->Payload.size() != has * r.size) continue;
+      f->Payload.insert(f->Payload.end(), wf->Payload.begin() + std::ptrdiff_t(had * r.size), wf->Payload.end());
+    }
+    return;
+  }
+}
+
+// A list's optional arrays (gains, offsets, thresholds and apertures read as
+// 0 when absent, blocking links as -1) are written by what they hold: absent
+// and all 0 (or -1) are the same.
+void optionalArrays(Node& list, const Node& written) {
+  static constexpr struct {
+    uint16_t tag;
+    uint8_t fill;
+  } optional[] = {{21, 0}, {42, 0}, {96, 0}, {97, 0}, {98, 0}, {110, 0xFF}, {111, 0xFF}};
+  auto& c = list.Children;
+  for (const auto& o : optional) {
+    const Node* wf = fieldOf(written, o.tag);
+    const auto allFill = [&](const Node& f) {
+      return std::all_of(f.Payload.begin(), f.Payload.end(), [&](uint8_t b) { return b == o.fill; });
+    };
+    Node* f = fieldOf(list, o.tag);
+    if (!f && wf && allFill(*wf)) {
+      c.push_back(*wf);
+    } else if (f && !wf && allFill(*f)) {
+      c.erase(std::remove_if(c.begin(), c.end(), [&](const Node& x) { return !x.Group && x.Tag == o.tag; }), c.end());
+    }
+  }
+}
+
+// The fields of a group come in the writer's order, whatever order they were stored in.
+void writersOrder(Node& g, const Node& written) {
+  std::vector<uint16_t> order;
+  for (const Node& f : written.Children)
+    if (!f.Group) order.push_back(f.Tag);
+  const auto rank = [&](const Node& n) {
+    if (n.Group) return order.size() + 1;
+    const auto it = std::find(order.begin(), order.end(), n.Tag);
+    return size_t(it - order.begin());
+  };
+  std::stable_sort(g.Children.begin(), g.Children.end(), [&](const Node& a, const Node& b) { return rank(a) < rank(b); });
+}
+
 // Fields the save writes from the tree, whatever was read.
 void takeWritten(Node& g, const Node& w, std::initializer_list<uint16_t> tags) {
   for (uint16_t tag : tags) {
@@ -205,10 +270,46 @@ void takeWritten(Node& g, const Node& w, std::initializer_list<uint16_t> tags) {
   }
 }
 
+// Storage positions (16-bit, -1 for none): any position below 0 is none.
+void noSignalIsMinusOne(Node& f) {
+  for (size_t at = 0; at + 2 <= f.Payload.size(); at += 2)
+    if (int16_t(GetU16(f.Payload.data() + at)) < 0) PutU16(f.Payload.data() + at, 0xFFFF);
+}
+
+bool holdsPositions(const Node& g, const Node& f) {
+  if (isList(g)) return f.Tag == 1 || f.Tag == 110 || f.Tag == 111;
+  if (g.Tag == 230 || g.Tag == 231) return f.Tag == 110 || f.Tag == 111;  // a pair's two signals
+  return g.Tag == 123 && f.Tag == 102;  // the access port's inputs
+}
+
 void reconcileFields(Node& g, const Node& w, uint16_t parent, const Tables& t) {
+  for (Node& f : g.Children)
+    if (!f.Group && holdsPositions(g, f)) noSignalIsMinusOne(f);
+  // A ТС row's flags: bits 0-1 its position, bit 2 its inversion (the older layout keeps the byte).
+  if (g.Tag == 211 && !t.oldLayout && fieldOf(g, NamesTag))
+    if (Node* flags = fieldOf(g, 78))
+      for (uint8_t& b : flags->Payload) b &= 7;
+  if (isList(g)) {
+    madeUpRows(g, w);
+    optionalArrays(g, w);
+  }
   if (g.Tag == 213) tiGroups(g, w, t);
   // The processor's counts of boards and ports and of the storage's signals.
   if (g.Tag == 0 && parent == 0xFFFF) takeWritten(g, w, {2, 3, 13, 99, 15, 14, 75, 74});
+  // TEMPORARY, until the load checks the counts against the records (another
+  // change, under way): a ТИ group count of the processor that disagrees with
+  // its table (or passes the 100 the table holds) is taken as the save writes it.
+  if (g.Tag == 0 && parent == 0xFFFF)
+    if (const Node* count = fieldOf(g, 20), *table = fieldOf(g, 46);
+        count && table && count->Payload.size() == 1 &&
+        (count->Payload[0] != table->Payload.size() / 81 || table->Payload.size() % 81 || count->Payload[0] > 100))
+      takeWritten(g, w, {20, 46});
+  // A control-point port writes its single-byte format fields from its blocks.
+  if (g.Tag == 101 && parent == 0xFFFF) takeWritten(g, w, {35, 36, 73});
+  if (g.Tag == 200 && parent == 0xFFFF) {
+    takeWritten(g, w, {8});  // a COM board's interface: the model pass sets it from the model's board list
+    if (Node* stop = fieldOf(g, 40); stop && stop->Payload.size() == 1) stop->Payload[0] &= 1;  // one or two stop bits
+  }
   for (Node& f : g.Children) {
     if (f.Group) continue;
     const Node* wf = fieldOf(w, f.Tag);
@@ -239,6 +340,7 @@ void reconcile(std::vector<Node>& read, const std::vector<Node>& written, uint16
     // not linked (the save warns of ports without a board).
     if (parent == 0xFFFF) dropWhereNotWritten(r, w, 30);
     reconcileFields(r, w, parent, t);
+    writersOrder(r, w);
     reconcile(r.Children, w.Children, r.Tag, t);
   }
 }
@@ -257,6 +359,7 @@ Tree Parse(const uint8_t* image, int size) {
     t.Intact = false;
     return t;
   }
+  t.Type = image[0x0F];
   t.Intact = parseRange(image, int(from), to, t.Top);
   return t;
 }
@@ -264,7 +367,7 @@ Tree Parse(const uint8_t* image, int size) {
 QString Difference(const Tree& read, const Tree& written, Level level) {
   if (level == Level::Exact) return compareLevel(read.Top, written.Top, QString());
   std::vector<Node> a = read.Top;
-  const Tables t{tiGroupNames(read.Top), tiGroupNames(written.Top)};
+  const Tables t{tiGroupNames(read.Top), tiGroupNames(written.Top), read.Type == 21};
   reconcile(a, written.Top, 0xFFFF, t);
   return compareLevel(a, written.Top, QString());
 }

@@ -22,6 +22,7 @@ struct Tree {
   // Every record lies inside its group, nothing but zero bytes follows the
   // last one, and no record is neither field nor group.
   bool Intact = true;
+  uint8_t Type = 0;  // the controller type at 0x0F
 };
 
 // The records of an image of `size` bytes (the record offset at 0x5C, the
