@@ -4,6 +4,7 @@
 // next Save asks for a name), or saved back with the records it holds.
 #include "app/app_items.h"
 #include "model/image.h"
+#include "platform/codec.h"
 #include "platform/le_bytes.h"
 #include "shell/app_fixture.h"
 #include "shell/settings.h"
@@ -175,3 +176,26 @@ TEST_P(EveryItemKind, AGroupLengthThatIsWrongIsReportedOrCostsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, EveryItemKind, ::testing::ValuesIn(seeds()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// The comparison the sweep and the fuzz oracle share: it sees a changed
+// signal name, and lets through only what the normalisations allow.
+TEST(RecordComparison, SeesAChangedNameAndAllowsOnlyTheNormalisations) {
+  const QByteArray bytes = readFile(QStringLiteral(VELTO_CONFIG_SEEDS "/every_item_18.cfg"));
+  const records::Tree tree = treeOf(bytes);
+  ASSERT_TRUE(tree.Intact);
+  const QStringList names = records::SignalNames(tree);
+  ASSERT_TRUE(names.contains(QStringLiteral("КП.Выключатель")));
+  const int at = int(bytes.indexOf(QByteArray("\x0E") + cp1251::encode(QStringLiteral("КП.Выключатель"))));
+  ASSERT_GT(at, 0);
+
+  QByteArray renamed = bytes;
+  renamed[at + 1] = 'k';
+  EXPECT_FALSE(records::Difference(tree, treeOf(renamed), records::Level::Exact).isEmpty());
+  EXPECT_FALSE(records::Difference(tree, treeOf(renamed), records::Level::Normalised).isEmpty());
+
+  // A byte behind the name's length is not kept: a normalisation, no difference.
+  QByteArray padded = bytes;
+  padded[at + 20] = 'x';
+  EXPECT_FALSE(records::Difference(treeOf(padded), tree, records::Level::Exact).isEmpty());
+  EXPECT_TRUE(records::Difference(treeOf(padded), tree, records::Level::Normalised).isEmpty());
+}

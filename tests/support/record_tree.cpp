@@ -134,7 +134,7 @@ QString ownPart(const QString& name) {
 // (a board on the model pass, a Modbus TCP device), a name keeps its own part
 // behind the owner's prefix (cut to 64 characters) and an empty one takes the
 // row's default name.
-void ownNames(Node& read, const Node& written) {
+void ownNames(Node& read, const Node& written, const QString& owner) {
   const size_t n = std::min(read.Payload.size(), written.Payload.size()) / NameEntry;
   for (size_t i = 0; i < n; ++i) {
     uint8_t* r = read.Payload.data() + i * NameEntry;
@@ -143,11 +143,8 @@ void ownNames(Node& read, const Node& written) {
     if (std::equal(r, r + NameEntry, w)) continue;
     const QString was = cp1251::readShortString(r);
     const QString now = cp1251::readShortString(w);
-    TParam p;
-    p.Name = now;
-    TParams::BuildGroup(p);
-    if (was.isEmpty() || now == TParams::Reprefix(QString(p.Group) + ownPart(was), int(p.Group.size()), p.Group))
-      std::copy(w, w + NameEntry, r);
+    const QString expected = TParams::Reprefix(owner + ownPart(was), int(owner.size()), owner);
+    if (!owner.isEmpty() && (was.isEmpty() || now == expected)) std::copy(w, w + NameEntry, r);
   }
   for (size_t at = n * NameEntry; at + NameEntry <= read.Payload.size(); at += NameEntry)
     canonicalString(read.Payload.data() + at, 64);
@@ -282,7 +279,22 @@ bool holdsPositions(const Node& g, const Node& f) {
   return g.Tag == 123 && f.Tag == 102;  // the access port's inputs
 }
 
-void reconcileFields(Node& g, const Node& w, uint16_t parent, const Tables& t) {
+// The prefix an owner gives the rows of its list when it names them again
+// after the load, or empty where the owner does not: a board's name, a
+// Modbus TCP device's prefix (the group of its list's first written row).
+QString renamingOwner(const Node& written, uint16_t parent, uint16_t grand) {
+  if (parent == 121) return QStringLiteral("Узел сигнализации");
+  if (parent == 122) return QStringLiteral("Узел управления");
+  if (parent != 202 || grand != 129) return {};
+  const Node* names = fieldOf(written, NamesTag);
+  if (!names || names->Payload.size() < size_t(NameEntry)) return {};
+  TParam p;
+  p.Name = cp1251::readShortString(names->Payload.data());
+  TParams::BuildGroup(p);
+  return p.Group;
+}
+
+void reconcileFields(Node& g, const Node& w, uint16_t parent, uint16_t grand, const Tables& t) {
   for (Node& f : g.Children)
     if (!f.Group && holdsPositions(g, f)) noSignalIsMinusOne(f);
   // A ТС row's flags: bits 0-1 its position, bit 2 its inversion (the older layout keeps the byte).
@@ -304,6 +316,28 @@ void reconcileFields(Node& g, const Node& w, uint16_t parent, const Tables& t) {
         count && table && count->Payload.size() == 1 &&
         (count->Payload[0] != table->Payload.size() / 81 || table->Payload.size() % 81 || count->Payload[0] > 100))
       takeWritten(g, w, {20, 46});
+  // A Modbus device's МТС switch is 0 or 1; a Modbus TCP device's number is its address's last octet.
+  if (g.Tag == 202 && parent != 100) {
+    if (Node* mts = fieldOf(g, 101); mts && mts->Payload.size() == 1) mts->Payload[0] = mts->Payload[0] != 0;
+    if (parent == 129) takeWritten(g, w, {1});
+  }
+  // A remote station's counts: six of them, each at most 8192; under the
+  // older protocols (field 27 below 2) its ТИ and ТИИ counts follow its group types.
+  if (g.Tag == 206) {
+    Node* slots = fieldOf(g, 20);
+    Node* counts = fieldOf(g, 44);
+    if (slots && counts && slots->Payload.size() == 1) {
+      const size_t n = std::min<size_t>(slots->Payload[0], 6);
+      counts->Payload.resize(12, 0);
+      for (size_t k = 0; k < 6; ++k)
+        PutU16(counts->Payload.data() + 2 * k, k < n ? uint16_t(std::min<int>(GetU16(counts->Payload.data() + 2 * k), 8192)) : 0);
+      slots->Payload[0] = 6;
+      const Node* protocol = fieldOf(g, 27);
+      const Node* wCounts = fieldOf(w, 44);
+      if (protocol && protocol->Payload.size() == 1 && protocol->Payload[0] < 2 && wCounts && wCounts->Payload.size() == 12)
+        std::copy(wCounts->Payload.begin() + 4, wCounts->Payload.begin() + 8, counts->Payload.begin() + 4);
+    }
+  }
   // A control-point port writes its single-byte format fields from its blocks.
   if (g.Tag == 101 && parent == 0xFFFF) takeWritten(g, w, {35, 36, 73});
   if (g.Tag == 200 && parent == 0xFFFF) {
@@ -314,7 +348,7 @@ void reconcileFields(Node& g, const Node& w, uint16_t parent, const Tables& t) {
     if (f.Group) continue;
     const Node* wf = fieldOf(w, f.Tag);
     if (f.Tag == 77) canonicalStringField(f, 64);  // the place
-    else if (isList(g) && f.Tag == NamesTag && wf) ownNames(f, *wf);
+    else if (isList(g) && f.Tag == NamesTag && wf) ownNames(f, *wf, renamingOwner(w, parent, grand));
     else if (((g.Tag == 202 && parent != 100) || g.Tag == 208) && f.Tag == 41) canonicalStringField(f, 64);
     else if (g.Tag == 202 && parent != 100 && (f.Tag == 54 || f.Tag == 59 || f.Tag == 85 || f.Tag == 92))
       canonicalStringField(f, 64);
@@ -331,7 +365,8 @@ void dropWhereNotWritten(Node& g, const Node& w, uint16_t tag) {
   c.erase(std::remove_if(c.begin(), c.end(), [tag](const Node& f) { return !f.Group && f.Tag == tag; }), c.end());
 }
 
-void reconcile(std::vector<Node>& read, const std::vector<Node>& written, uint16_t parent, const Tables& t) {
+void reconcile(std::vector<Node>& read, const std::vector<Node>& written, uint16_t parent, uint16_t grand,
+               const Tables& t) {
   for (size_t i = 0; i < read.size() && i < written.size(); ++i) {
     Node& r = read[i];
     const Node& w = written[i];
@@ -339,9 +374,12 @@ void reconcile(std::vector<Node>& read, const std::vector<Node>& written, uint16
     // A port's board that the tree has not, or that a port before it took, is
     // not linked (the save warns of ports without a board).
     if (parent == 0xFFFF) dropWhereNotWritten(r, w, 30);
-    reconcileFields(r, w, parent, t);
+    reconcileFields(r, w, parent, grand, t);
+    // A field its reader knows that is missing takes the item's default.
+    for (const Node& f : w.Children)
+      if (!f.Group && !fieldOf(r, f.Tag)) r.Children.push_back(f);
     writersOrder(r, w);
-    reconcile(r.Children, w.Children, r.Tag, t);
+    reconcile(r.Children, w.Children, r.Tag, parent, t);
   }
 }
 
@@ -368,7 +406,7 @@ QString Difference(const Tree& read, const Tree& written, Level level) {
   if (level == Level::Exact) return compareLevel(read.Top, written.Top, QString());
   std::vector<Node> a = read.Top;
   const Tables t{tiGroupNames(read.Top), tiGroupNames(written.Top), read.Type == 21};
-  reconcile(a, written.Top, 0xFFFF, t);
+  reconcile(a, written.Top, 0xFFFF, 0xFFFF, t);
   return compareLevel(a, written.Top, QString());
 }
 
