@@ -223,6 +223,30 @@ bool TConfig::GroupFits(int header) const {
   return p == end;
 }
 
+int TConfig::NextTopLevel(int previous, int lastTag) {
+  uint16_t marker, t;
+  uint32_t len;
+  if (!recordAt(Pos, marker, t, len) || marker == GroupMarker || zeroTail(Pos)) return NextGroup();
+  damaged_ = true;
+  // The records from the header before on, fields stepped over and groups
+  // entered, up to the first group of a top-level tag.
+  int p = previous + HeaderSize;
+  while (recordAt(p, marker, t, len) && p > previous) {
+    if (marker == GroupMarker && len >= uint32_t(HeaderSize) && len <= uint32_t(end_ - p)) {
+      if (t <= lastTag) {
+        Pos = p;
+        return NextGroup();
+      }
+      p += HeaderSize;
+      continue;
+    }
+    if (marker != FieldMarker || len < uint32_t(HeaderSize) || len > uint32_t(end_ - p)) break;
+    p += int(len);
+  }
+  Pos = end_;
+  return -1;
+}
+
 void TConfig::SkipGroup() {
   uint16_t marker, t;
   uint32_t len;

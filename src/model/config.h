@@ -122,6 +122,13 @@ public:
   // group's end lies the next group or the padding, so anything else there
   // (a field, a foreign record) is damage. It is stepped over as NextGroup does.
   int NextSibling();
+  // NextSibling for the groups that lie directly in the record area, whose
+  // tags run up to lastTag (the nested ones' tags are higher). Where the
+  // group before (its header at `previous`) has a length that does not reach
+  // the next group, the walk goes on at the first group of such a tag behind
+  // that header, as the records' own lengths lead to it: one wrong length
+  // costs that group's end, not every group behind it. Damage either way.
+  int NextTopLevel(int previous, int lastTag);
   // A walk found the records inconsistent (a group running past the group
   // that holds it): the load reports it once, like any other damage.
   void NoteDamage() { damaged_ = true; }

@@ -317,10 +317,15 @@ void TController::LoadConfig() {
   // group up to the end is read.
   const bool counted = frame_.BlockCount > 0;
   const int groups = counted ? int(frame_.BlockCount) + int(frame_.PortCount) - 1 : std::numeric_limits<int>::max();
+  // Groups directly in the record area are boards and ports, whose tags run
+  // up to 200; every nested group's tag is higher. A wrong length of one of
+  // them costs its own end, not every group behind it.
+  constexpr int lastTopLevelTag = 200;
+  int previous = cfg.GroupStart;
   for (int g = 0; g < groups; ++g) {
-    cfg.MarkGroup();
-    const int tag = cfg.NextSibling();
+    const int tag = cfg.NextTopLevel(previous, lastTopLevelTag);
     if (tag < 0) break;  // no further group: the image ends early
+    previous = cfg.GroupStart = cfg.Pos - TConfig::HeaderSize;
     frame_.PendingTag = tag;
     TItem* item = FindPortForTag(tag, comMatched);
     QString failure;
@@ -332,8 +337,7 @@ void TController::LoadConfig() {
     cfg.SkipGroup();
   }
   if (counted) {
-    cfg.MarkGroup();
-    if (cfg.NextSibling() >= 0)
+    if (cfg.NextTopLevel(previous, lastTopLevelTag) >= 0)
       cfg.ReportSkipped(QStringLiteral("В файле больше плат и портов, чем указано в записи процессора: лишние не загружены."));
   }
   frame_.ItemTreeChange(frame_.SelectedNode);

@@ -4,6 +4,7 @@
 // next Save asks for a name), or saved back with the records it holds.
 #include "app/app_items.h"
 #include "model/image.h"
+#include "model/tree.h"
 #include "platform/codec.h"
 #include "platform/le_bytes.h"
 #include "shell/app_fixture.h"
@@ -176,6 +177,33 @@ TEST_P(EveryItemKind, AGroupLengthThatIsWrongIsReportedOrCostsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, EveryItemKind, ::testing::ValuesIn(seeds()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// One changed byte of a board's length: the load says so, and the ports
+// behind the board still load (a wrong length costs that group's end only).
+TEST(DamagedLength, OfABoardIsSaidAndCostsNoPortBehindIt) {
+  const QByteArray bytes = readFile(QStringLiteral(VELTO_CONFIG_SEEDS "/every_item_18.cfg"));
+  Program intact;
+  ASSERT_EQ(intact.openAndSave(bytes, treeOf(bytes)).outcome, Program::Outcome::SameRecords);
+  QStringList ports;
+  const TreeNode* proc = intact.app.model.tree.root()->firstChild();
+  for (int i = 0; i < proc->count(); ++i) ports << proc->child(i)->text();
+  ASSERT_GE(ports.size(), 9);
+
+  QByteArray damaged = bytes;
+  auto* d = reinterpret_cast<uint8_t*>(damaged.data());
+  int board = -1;
+  for (int header : groupHeaders(damaged))
+    if (GetU16(d + header + 2) == 122) board = header;
+  ASSERT_GT(board, 0);
+  PutU32(d + board + 4, GetU32(d + board + 4) - 8);
+  seal(damaged);
+  Program p;
+  EXPECT_EQ(p.openAndSave(damaged, treeOf(bytes)).outcome, Program::Outcome::Reported);
+  proc = p.app.model.tree.root()->firstChild();
+  QStringList loaded;
+  for (int i = 0; i < proc->count(); ++i) loaded << proc->child(i)->text();
+  EXPECT_EQ(loaded, ports);
+}
 
 // The comparison the sweep and the fuzz oracle share: it sees a changed
 // signal name, and lets through only what the normalisations allow.
