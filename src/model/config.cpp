@@ -206,7 +206,7 @@ int TConfig::NextSibling() {
   return NextGroup();
 }
 
-bool TConfig::GroupFits(int header) const {
+bool TConfig::GroupFits(int header, bool holdsGroups) const {
   uint16_t marker, t;
   uint32_t len;
   if (!recordAt(header, marker, t, len) || marker != GroupMarker || len < uint32_t(HeaderSize) ||
@@ -216,7 +216,7 @@ bool TConfig::GroupFits(int header) const {
   int p = header + HeaderSize;
   while (p < end) {
     if (!recordAt(p, marker, t, len)) return false;
-    if (marker == GroupMarker) return true;  // the nested groups are their walk's business
+    if (marker == GroupMarker) return holdsGroups;  // the nested groups are their walk's business
     if (marker != FieldMarker || len < uint32_t(HeaderSize) || len > uint32_t(end - p)) return false;
     p += int(len);
   }

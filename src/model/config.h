@@ -133,9 +133,10 @@ public:
   // that holds it): the load reports it once, like any other damage.
   void NoteDamage() { damaged_ = true; }
   // Whether the fields behind the group header at `header` fill the group:
-  // up to its end, or up to its first nested group. A list's length that
-  // disagrees with its fields is damage even where the fields read whole.
-  bool GroupFits(int header) const;
+  // up to its end, or (where it may hold groups) up to its first nested
+  // group. A list's length that disagrees with its fields is damage even
+  // where the fields read whole.
+  bool GroupFits(int header, bool holdsGroups) const;
   void MarkGroup() { GroupStart = Pos; }
   void SkipGroup();
 

@@ -324,7 +324,13 @@ void TController::LoadConfig() {
   int previous = cfg.GroupStart;
   for (int g = 0; g < groups; ++g) {
     const int tag = cfg.NextTopLevel(previous, lastTopLevelTag);
-    if (tag < 0) break;  // no further group: the image ends early
+    if (tag < 0) {
+      // The image ends early: the boards and ports the processor counted
+      // beyond it are not there, and the model pass would make up its own.
+      if (counted)
+        cfg.ReportSkipped(QStringLiteral("В файле меньше плат и портов, чем указано в записи процессора."));
+      break;
+    }
     previous = cfg.GroupStart = cfg.Pos - TConfig::HeaderSize;
     frame_.PendingTag = tag;
     TItem* item = FindPortForTag(tag, comMatched);

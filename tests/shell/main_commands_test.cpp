@@ -203,6 +203,9 @@ TEST_F(MainCommandsTest, AFileOpenedOnlyInPartIsNeverOverwrittenByTheNextSave) {
            if (tag == 102) b[fieldAt(b, at, 2) - 8 + 2] = char(250);  // the board number's tag
        },
        QStringLiteral("Записи конфигурации: неизвестные или повторные поля не загружены (1).")},
+      {"fewer groups than counted",
+       [](QByteArray& b) { b[fieldAt(b, 0x90, 3)] = char(b[fieldAt(b, 0x90, 3)] + 1); },
+       QStringLiteral("В файле меньше плат и портов, чем указано в записи процессора.")},
       {"more groups than counted",
        [](QByteArray& b) { b[fieldAt(b, 0x90, 3)] = char(b[fieldAt(b, 0x90, 3)] - 1); },
        QStringLiteral("В файле больше плат и портов, чем указано в записи процессора: лишние не загружены.")},
