@@ -206,25 +206,22 @@ TEST_F(Records, ZerosWithRecordsBehindThemAreDamageNotTheEnd) {
     cfg.EndGroup(b);
     const int end = cfg.Pos;
     std::memset(image.data() + end, 0, 32);
-    cfg.StartRead(0, end + 32);
-    cfg.Pos = b - 16;  // inside the place name's zeros
-    uint8_t v = 0;
-    switch (walk) {
-      case Find: EXPECT_FALSE(cfg.FindField(48, 1, &v)); break;
-      case Peek: EXPECT_EQ(cfg.PeekGroup(), 0); break;
-      case Next: EXPECT_EQ(cfg.NextGroup(), -1); break;
-      case Sibling: EXPECT_EQ(cfg.NextSibling(), -1); break;
-    }
-    EXPECT_TRUE(cfg.Damaged()) << walk;
+    // The walk from `at`: it finds nothing either way.
+    const auto walkFrom = [&](int at) {
+      cfg.StartRead(0, end + 32);
+      cfg.Pos = at;
+      uint8_t v = 0;
+      switch (walk) {
+        case Find: EXPECT_FALSE(cfg.FindField(48, 1, &v)); break;
+        case Peek: EXPECT_EQ(cfg.PeekGroup(), 0); break;
+        case Next: EXPECT_EQ(cfg.NextGroup(), -1); break;
+        case Sibling: EXPECT_EQ(cfg.NextSibling(), -1); break;
+      }
+      return cfg.Damaged();
+    };
+    EXPECT_TRUE(walkFrom(b - 16)) << walk;  // inside the place name's zeros
     // The same walks at the padding behind the last group end without damage.
-    cfg.StartRead(end, end + 32);
-    switch (walk) {
-      case Find: EXPECT_FALSE(cfg.FindField(48, 1, &v)); break;
-      case Peek: EXPECT_EQ(cfg.PeekGroup(), 0); break;
-      case Next: EXPECT_EQ(cfg.NextGroup(), -1); break;
-      case Sibling: EXPECT_EQ(cfg.NextSibling(), -1); break;
-    }
-    EXPECT_FALSE(cfg.Damaged()) << walk;
+    EXPECT_FALSE(walkFrom(end)) << walk;
   }
 }
 

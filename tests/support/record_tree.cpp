@@ -338,6 +338,26 @@ void reconcileFields(Node& g, const Node& w, uint16_t parent, uint16_t grand, co
         std::copy(wCounts->Payload.begin() + 4, wCounts->Payload.begin() + 8, counts->Payload.begin() + 4);
     }
   }
+  // A polling port whose device count is above the devices present loads those present.
+  static constexpr uint16_t pollingPorts[] = {102, 106, 112, 115, 118, 125, 129, 135};
+  if (parent == 0xFFFF && std::find(std::begin(pollingPorts), std::end(pollingPorts), g.Tag) != std::end(pollingPorts))
+    if (Node* count = fieldOf(g, 20); count && count->Payload.size() == 1)
+      if (const Node* wCount = fieldOf(w, 20); wCount && wCount->Payload.size() == 1 && count->Payload[0] > wCount->Payload[0])
+        count->Payload = wCount->Payload;
+  // An IEC-104 serial port reads values it does not offer as the first choice.
+  if (g.Tag == 119 && parent == 0xFFFF) {
+    const auto firstChoice = [&](uint16_t tag, std::initializer_list<int> offered) {
+      Node* f = fieldOf(g, tag);
+      if (f && f->Payload.size() == 1 && std::find(offered.begin(), offered.end(), f->Payload[0]) == offered.end())
+        f->Payload[0] = uint8_t(*offered.begin());
+    };
+    firstChoice(35, {1, 30});
+    firstChoice(36, {1, 8, 16, 24});
+    firstChoice(73, {1, 4, 8});
+  }
+  // A workstation record without format blocks has them made from its
+  // single-byte fields, which its conversion clamps.
+  if (g.Tag == 202 && parent == 100 && !fieldOf(g, 45)) takeWritten(g, w, {35, 36, 73});
   // A control-point port writes its single-byte format fields from its blocks.
   if (g.Tag == 101 && parent == 0xFFFF) takeWritten(g, w, {35, 36, 73});
   if (g.Tag == 200 && parent == 0xFFFF) {
