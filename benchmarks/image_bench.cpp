@@ -136,6 +136,7 @@ public:
   void LoadConfig() override {
     TConfig& c = ctx().config;
     if (!c.CheckVersion(Name)) return;
+    c.FindString(77, Name);
     c.Find<uint8_t>(1, Number);
     uint16_t count = 0;
     c.Find<uint16_t>(20, count);

@@ -29,7 +29,6 @@ void TConfig::StartRead(int pos, int end) {
   loading_ = true;
   asked_.clear();
   lostReferences_ = misfits_ = 0;
-  askedHere_ = nullptr;
   askedBase_ = -1;
   signalsLeft_ = MaxLoadedSignals;
 }
@@ -86,15 +85,27 @@ bool TConfig::foreignRecord(int pos, uint16_t marker, uint16_t tag, uint32_t len
 
 void TConfig::noteAsked(uint16_t tag) {
   if (askedBase_ != Pos) {
-    askedHere_ = &asked_[Pos];  // elements of the map never move
+    asked_.push_back({Pos, false, {}});
     askedBase_ = Pos;
   }
-  if (tag < askedHere_->size()) askedHere_->set(tag);
+  if (tag < asked_.back().tags.size()) asked_.back().tags.set(tag);
 }
 
 int TConfig::UnreadFields() const {
+  // An item may come back to its fields after its children: its visits count together.
+  std::vector<Asked> areas = asked_;
+  const auto before = [](const Asked& a, const Asked& b) { return a.area < b.area; };
+  if (!std::is_sorted(areas.begin(), areas.end(), before)) std::stable_sort(areas.begin(), areas.end(), before);
   int unread = 0;
-  for (const auto& [area, asked] : asked_) {
+  for (size_t i = 0; i < areas.size();) {
+    const int area = areas[i].area;
+    bool refused = false;
+    std::bitset<256> asked;
+    for (; i < areas.size() && areas[i].area == area; ++i) {
+      refused = refused || areas[i].refused;
+      asked |= areas[i].tags;
+    }
+    if (refused) continue;
     std::bitset<256> met;
     uint16_t marker, t;
     uint32_t len;
@@ -143,13 +154,15 @@ int TConfig::fieldPayload(uint16_t tag, uint32_t& size) {
   return -1;
 }
 
-bool TConfig::FindField(uint16_t tag, uint32_t max, void* dest) {
+bool TConfig::FindField(uint16_t tag, uint32_t max, void* dest) { return FindFieldSized(tag, max, dest) >= 0; }
+
+int TConfig::FindFieldSized(uint16_t tag, uint32_t max, void* dest) {
   uint32_t size = 0;
   const int at = fieldPayload(tag, size);
-  if (at < 0) return false;
+  if (at < 0) return -1;
   const uint32_t n = std::min(size, max);
   if (n) std::memcpy(dest, image_.data() + at, n);
-  return true;
+  return int(size);
 }
 
 int TConfig::FieldSize(uint16_t tag) {
@@ -266,8 +279,9 @@ void TConfig::WriteString(uint16_t tag, const QString& text, int capacity) {
 bool TConfig::FindString(uint16_t tag, QString& text, int capacity) {
   capacity = std::clamp(capacity, 0, 255);  // what a length byte can say
   uint8_t buf[256] = {};
-  if (FieldSize(tag) != capacity + 1 && FieldSize(tag) >= 0) noteMisfit();
-  if (!FindField(tag, uint32_t(capacity) + 1, buf)) return false;
+  const int size = FindFieldSized(tag, uint32_t(capacity) + 1, buf);
+  if (size < 0) return false;
+  if (size != capacity + 1) noteMisfit();
   text = cp1251::readShortString(buf, capacity);
   return true;
 }
@@ -300,8 +314,7 @@ bool TConfig::CheckVersion(const QString& itemName, uint8_t known) {
   uint8_t v = 0;
   if (FindField(VersionTag, 1, &v) && v > known) {
     // Nothing of the item is read, and that is said here.
-    asked_.erase(Pos);
-    askedBase_ = -1;
+    if (!asked_.empty() && asked_.back().area == Pos) asked_.back().refused = true;
     ReportSkipped((QStringLiteral("Новая версия ") + itemName).left(77));
     return false;
   }

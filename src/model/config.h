@@ -20,7 +20,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 class ImageBuffer;
@@ -112,6 +111,8 @@ public:
   void EndGroup(int start);
 
   bool FindField(uint16_t tag, uint32_t max, void* dest);
+  // FindField that returns the payload size the field has stored, or -1.
+  int FindFieldSized(uint16_t tag, uint32_t max, void* dest);
   // Payload size of the field with tag among the fields at Pos, or -1.
   int FieldSize(uint16_t tag);
   // Tag of the next group header behind the fields at Pos, or 0.
@@ -197,10 +198,15 @@ private:
   int hintBase_ = -1;
   int hint_ = 0;
   std::bitset<256> seen_;
-  // Per field area a load read from, the tags it asked for (tags from 256 on
-  // are never asked for: no reader has one).
-  std::unordered_map<int, std::bitset<256>> asked_;
-  std::bitset<256>* askedHere_ = nullptr;
+  // Per visit of a field area, in the order of the visits, the tags the load
+  // asked for there (tags from 256 on are never asked for: no reader has
+  // one); an area whose item was refused as a newer version is left out.
+  struct Asked {
+    int area;
+    bool refused;
+    std::bitset<256> tags;
+  };
+  std::vector<Asked> asked_;
   int askedBase_ = -1;
   bool overflow_ = false;
   bool damaged_ = false;

@@ -36,9 +36,9 @@ void writeArray(TConfig& cfg, uint16_t tag, const std::vector<T>& v) {
 // A field of another number of entries than n clears `fits`.
 template <typename T>
 bool readArray(TConfig& cfg, uint16_t tag, T* dest, int n, bool& fits) {
-  const int size = cfg.FieldSize(tag);
+  const int size = cfg.FindFieldSized(tag, uint32_t(n) * sizeof(T), dest);
   if (size >= 0 && size_t(size) != size_t(n) * sizeof(T)) fits = false;
-  return cfg.FindField(tag, uint32_t(n) * sizeof(T), dest);
+  return size >= 0;
 }
 
 void readNames(TConfig& cfg, std::vector<QString>& staged, bool& fits) {
