@@ -387,6 +387,14 @@ void dropWhereNotWritten(Node& g, const Node& w, uint16_t tag) {
 
 void reconcile(std::vector<Node>& read, const std::vector<Node>& written, uint16_t parent, uint16_t grand,
                const Tables& t) {
+  // An own list its owner's settings call for and the file lacks is made
+  // with its default names (as the rows such a list lacks are).
+  for (size_t i = 0; i < written.size(); ++i) {
+    const Node& w = written[i];
+    if (!isList(w) || !fieldOf(w, NamesTag) || fieldOf(w, 1)) continue;
+    if (i < read.size() && read[i].Group && read[i].Tag == w.Tag) continue;
+    read.insert(read.begin() + std::ptrdiff_t(std::min(i, read.size())), w);
+  }
   for (size_t i = 0; i < read.size() && i < written.size(); ++i) {
     Node& r = read[i];
     const Node& w = written[i];
