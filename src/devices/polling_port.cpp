@@ -233,8 +233,10 @@ void TPollingPort::Rebuild() {
   if (Updating || !Node) return;
   BeforeLinkRebuild();
   syncOwnList(*this, LinkStatusList, pkTS, DeviceCount > 0, true);
-  if (LinkStatusList) LinkStatusList->SizedByDevices = true;
-  if (LinkStatusList) LinkStatusList->Assign(LinkNames(), DevicePrefix());
+  if (LinkStatusList) {
+    LinkStatusList->SizedByDevices = true;
+    LinkStatusList->Assign(LinkNames(), DevicePrefix());
+  }
   frame_.RebuildStorage();
 }
 
