@@ -54,11 +54,12 @@ void saveLog(TConfig& c, const ModbusLog& log, const LogTags& t) {
   if (n) c.WriteField(t.codes, uint32_t(n) * 2, log.Codes.data());
 }
 
-void loadLog(TConfig& c, ModbusLog& log, const LogTags& t) {
+// Returns whether codes the log stores were left out (beyond its count or
+// its 512 entries).
+bool loadLog(TConfig& c, ModbusLog& log, const LogTags& t) {
   log = {};
   uint16_t n = 0;
   c.Find<uint16_t>(t.count, n);
-  n = std::min<uint16_t>(n, ModbusLog::MaxEvents);
   c.Find<uint16_t>(t.start, log.StartAddress);
   c.Find<uint16_t>(t.select, log.SelectAddress);
   c.Find<uint16_t>(t.interval, log.Interval);
@@ -66,8 +67,9 @@ void loadLog(TConfig& c, ModbusLog& log, const LogTags& t) {
   c.FindString(t.string, log.RecordString);
   // A count beyond the codes stored counts only those.
   const int stored = std::max(c.FieldSize(t.codes), 0) / 2;
-  log.EventCount = uint16_t(std::min<int>(n, stored));
+  log.EventCount = uint16_t(std::min<int>({n, stored, ModbusLog::MaxEvents}));
   if (log.EventCount) c.FindField(t.codes, uint32_t(log.EventCount) * 2, log.Codes.data());
+  return stored > log.EventCount;
 }
 
 // Rows as the records hold them: function, 16-bit address and count (fields
@@ -353,9 +355,11 @@ void TRTU::LoadConfig() {
   UseMTS = mts != 0;
   c.Find<uint32_t>(tagIP, IPAddress);
   c.Find<uint8_t>(tagUnitId, UnitId);
-  loadLog(c, SystemLog, kSystemTags);
-  loadLog(c, AlarmLog, kAlarmTags);
+  const bool systemCodesLeft = loadLog(c, SystemLog, kSystemTags);
+  const bool codesLeft = loadLog(c, AlarmLog, kAlarmTags) || systemCodesLeft;
   UpdateCaption();
+  if (codesLeft)
+    c.ReportSkipped(QStringLiteral("%1: коды событий журнала из файла загружены не все.").arg(Node ? Node->text() : Name));
   RebuildAll = true;
   Rebuild();
   LoadLists();

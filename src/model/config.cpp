@@ -312,7 +312,7 @@ int TConfig::BeginItem(uint16_t tag, uint8_t version) {
 
 bool TConfig::CheckVersion(const QString& itemName, uint8_t known) {
   uint8_t v = 0;
-  if (FindField(VersionTag, 1, &v) && v > known) {
+  if (Find<uint8_t>(VersionTag, v) && v > known) {
     // Nothing of the item is read, and that is said here.
     if (!asked_.empty() && asked_.back().area == Pos) asked_.back().refused = true;
     ReportSkipped((QStringLiteral("Новая версия ") + itemName).left(77));

@@ -205,6 +205,144 @@ TEST(DamagedLength, OfABoardIsSaidAndCostsNoPortBehindIt) {
   EXPECT_EQ(loaded, ports);
 }
 
+namespace {
+
+// The nth group of a tag, at any depth, in record order.
+records::Node* groupOf(std::vector<records::Node>& nodes, uint16_t tag, int& nth) {
+  for (records::Node& n : nodes) {
+    if (!n.Group) continue;
+    if (n.Tag == tag && nth-- == 0) return &n;
+    if (records::Node* inner = groupOf(n.Children, tag, nth)) return inner;
+  }
+  return nullptr;
+}
+records::Node* groupOf(records::Tree& t, uint16_t tag, int nth = 0) { return groupOf(t.Top, tag, nth); }
+records::Node* fieldOf(records::Node* g, uint16_t tag) {
+  if (!g) return nullptr;
+  for (records::Node& f : g->Children)
+    if (!f.Group && f.Tag == tag) return &f;
+  return nullptr;
+}
+records::Node* firstChild(records::Node* g) {
+  if (!g) return nullptr;
+  for (records::Node& c : g->Children)
+    if (c.Group) return &c;
+  return nullptr;
+}
+records::Node foreignGroup() {
+  records::Node g{250, true, {}, {}};
+  g.Children.push_back({48, false, {1}, {}});
+  return g;
+}
+
+}  // namespace
+
+// What a load cannot keep inside the records it says, whatever the record.
+TEST(DamageInsideTheRecords, IsSaidAndTheNextSaveAsksForAName) {
+  struct Case {
+    const char* what;
+    const char* seed;
+    std::function<bool(records::Tree&)> spoil;
+    QString said;
+  };
+  const Case cases[] = {
+      {"a reference to a signal the file does not have", "18",
+       [](records::Tree& t) {
+         records::Node* refs = fieldOf(firstChild(groupOf(t, 202)), 1);  // the first workstation's ТС
+         if (!refs || refs->Payload.size() < 2) return false;
+         PutU16(refs->Payload.data(), 30000);
+         return true;
+       },
+       QStringLiteral("ссылки на сигналы, которых нет в файле, не загружены (1)")},
+      {"a single value stored longer than it is read", "18",
+       [](records::Tree& t) {
+         records::Node* setting = fieldOf(groupOf(t, 121), 17);
+         if (!setting) return false;
+         setting->Payload.resize(4, 0);
+         return true;
+       },
+       QStringLiteral("поля неверной длины загружены не полностью (1)")},
+      {"a list array of more rows than counted", "18",
+       [](records::Tree& t) {
+         records::Node* flags = fieldOf(firstChild(groupOf(t, 121)), 78);
+         if (!flags) return false;
+         flags->Payload.push_back(0);
+         return true;
+       },
+       QStringLiteral("список ТС: записано 12 сигналов, а в его полях другое число")},
+      {"a list of more rows than its owner gives it", "18",
+       [](records::Tree& t) {
+         records::Node* list = firstChild(groupOf(t, 121));
+         records::Node* count = fieldOf(list, 13);
+         if (!count) return false;
+         PutU16(count->Payload.data(), 13);
+         fieldOf(list, 41)->Payload.resize(13 * 65, 0);
+         fieldOf(list, 78)->Payload.resize(13, 0);
+         return true;
+       },
+       QStringLiteral("список ТС: записано 13 сигналов, загружены первые 12")},
+      {"a list count above what a list holds", "18",
+       [](records::Tree& t) {
+         records::Node* count = fieldOf(firstChild(groupOf(t, 202)), 13);
+         if (!count) return false;
+         PutU16(count->Payload.data(), 9000);
+         return true;
+       },
+       QStringLiteral("записано 9000 сигналов, прочитаны первые 8192")},
+      {"a group a board has no place for", "18",
+       [](records::Tree& t) {
+         records::Node* board = groupOf(t, 121);
+         if (!board) return false;
+         board->Children.push_back(foreignGroup());
+         return true;
+       },
+       QStringLiteral("Узел сигнализации: записи из файла не загружены (1).")},
+      {"a group the access port has no place for", "18",
+       [](records::Tree& t) {
+         records::Node* port = groupOf(t, 123);
+         if (!port) return false;
+         port->Children.insert(port->Children.end() - 1, foreignGroup());
+         return true;
+       },
+       QStringLiteral(": записи из файла не загружены (2).")},
+      {"log codes beyond the log's count", "18",
+       [](records::Tree& t) {
+         records::Node* count = fieldOf(groupOf(t, 202, 2), 86);  // the first Modbus device's system log
+         if (!count || GetU16(count->Payload.data()) < 2) return false;
+         PutU16(count->Payload.data(), 1);
+         return true;
+       },
+       QStringLiteral(": коды событий журнала из файла загружены не все.")},
+      {"a group the two-position port has no place for", "18_local",
+       [](records::Tree& t) {
+         records::Node* port = groupOf(t, 132);
+         if (!port) return false;
+         port->Children.push_back(foreignGroup());
+         return true;
+       },
+       QStringLiteral(": записи из файла не загружены (1).")},
+      {"a group the automation port has no place for", "18_local",
+       [](records::Tree& t) {
+         records::Node* port = groupOf(t, 117);
+         if (!port) return false;
+         port->Children.push_back(foreignGroup());
+         return true;
+       },
+       QStringLiteral(": записи из файла не загружены (1).")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QByteArray bytes = readFile(QStringLiteral(VELTO_CONFIG_SEEDS "/every_item_%1.cfg").arg(QLatin1String(c.seed)));
+    records::Tree tree = treeOf(bytes);
+    ASSERT_TRUE(c.spoil(tree));
+    Program p;
+    p.variant = every_item::Find(QLatin1String(c.seed));
+    const Program::Result r = p.openAndSave(records::Image(tree, bytes), treeOf(bytes));
+    EXPECT_EQ(r.outcome, Program::Outcome::Reported) << r.detail.toStdString();
+    EXPECT_TRUE(r.detail.contains(c.said)) << r.detail.toStdString();
+  }
+}
+
 // The comparison the sweep and the fuzz oracle share: it sees a changed
 // signal name, and lets through only what the normalisations allow.
 TEST(RecordComparison, SeesAChangedNameAndAllowsOnlyTheNormalisations) {

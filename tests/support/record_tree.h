@@ -4,6 +4,7 @@
 // the records a load read. The table-driven load tests and the config fuzz
 // target's oracle use the same comparison.
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -45,5 +46,9 @@ QString Difference(const Tree& read, const Tree& written, Level level);
 
 // Every signal name a list group holds (field 41 of groups 211..219), in record order.
 QStringList SignalNames(const Tree& tree);
+
+// An image of these records behind the 0x90 header bytes of `header` (which
+// gets the new size), with padding, tail and checksum: for crafting files.
+QByteArray Image(const Tree& tree, const QByteArray& header);
 
 }  // namespace records
