@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <tuple>
 
 namespace records {
 
@@ -409,9 +410,16 @@ void dropWhereNotWritten(Node& g, const Node& w, uint16_t tag) {
 
 // TEMPORARY, until the load checks the counts against the records (another
 // change, under way): a ТС-2 or ТУ-2 port whose count disagrees with its
-// records or passes 8192, and an automation port whose counts pass 8192, are
-// taken as the save writes them.
+// records or passes 8192, an automation port whose counts pass 8192 and an
+// IEC-103 device whose table counts disagree with its tables are taken as
+// the save writes them.
 bool countNotYetChecked(const Node& g) {
+  if (g.Tag == 208)  // an IEC-103 device's table counts against its tables
+    for (const auto [countTag, tableTag, width] : {std::tuple<uint16_t, uint16_t, size_t>{13, 45, 2}, {14, 46, 3}, {15, 47, 2}}) {
+      const Node* count = fieldOf(g, countTag);
+      const Node* table = fieldOf(g, tableTag);
+      if (count && table && count->Payload.size() == 1 && table->Payload.size() != count->Payload[0] * width) return true;
+    }
   if (g.Tag == 132 || g.Tag == 133) {
     const Node* count = fieldOf(g, g.Tag == 132 ? 13 : 15);
     const auto records = std::count_if(g.Children.begin(), g.Children.end(),
@@ -430,9 +438,8 @@ bool countNotYetChecked(const Node& g) {
 
 void reconcile(std::vector<Node>& read, const std::vector<Node>& written, uint16_t parent, uint16_t grand,
                const Tables& t) {
-  if (parent == 0xFFFF)
-    for (size_t i = 0; i < read.size() && i < written.size(); ++i)
-      if (read[i].Group && read[i].Tag == written[i].Tag && countNotYetChecked(read[i])) read[i] = written[i];
+  for (size_t i = 0; i < read.size() && i < written.size(); ++i)
+    if (read[i].Group && read[i].Tag == written[i].Tag && countNotYetChecked(read[i])) read[i] = written[i];
   // An own list its owner's settings call for and the file lacks is made
   // with its default names (as the rows such a list lacks are).
   for (size_t i = 0; i < written.size(); ++i) {
