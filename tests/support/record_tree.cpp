@@ -410,10 +410,15 @@ void dropWhereNotWritten(Node& g, const Node& w, uint16_t tag) {
 
 // TEMPORARY, until the load checks the counts against the records (another
 // change, under way): a ТС-2 or ТУ-2 port whose count disagrees with its
-// records or passes 8192, an automation port whose counts pass 8192 and an
-// IEC-103 device whose table counts disagree with its tables are taken as
-// the save writes them.
+// records or passes 8192, an automation port whose counts pass 8192, an
+// IEC-103 device whose table counts disagree with its tables and an access
+// port whose key count disagrees with its keys are taken as the save writes them.
 bool countNotYetChecked(const Node& g) {
+  if (g.Tag == 123)  // the access port's key count against its keys
+    if (const Node* count = fieldOf(g, 20); count && count->Payload.size() == 1) {
+      const Node* keys = fieldOf(g, 44);
+      if (count->Payload[0] > 50 || (keys ? keys->Payload.size() : 0) != size_t(count->Payload[0]) * 8) return true;
+    }
   if (g.Tag == 208)  // an IEC-103 device's table counts against its tables
     for (const auto [countTag, tableTag, width] : {std::tuple<uint16_t, uint16_t, size_t>{13, 45, 2}, {14, 46, 3}, {15, 47, 2}}) {
       const Node* count = fieldOf(g, countTag);
