@@ -50,7 +50,11 @@ void TProc::SaveConfig() {
 
 void TProc::LoadConfig() {
   TConfig& c = ctx().config;
-  if (c.NextGroup() != GroupTag) return;
+  if (c.NextGroup() != GroupTag) {
+    // The first group is the processor's: another one in its place is not read.
+    c.ReportSkipped(QStringLiteral("Записи процессора не найдены: его настройки не загружены."));
+    return;
+  }
   if (!c.CheckVersion(Name)) return;
   c.Find<uint16_t>(1, ControllerAddress);
   c.Find<uint8_t>(2, frame_.BlockCount);
