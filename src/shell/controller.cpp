@@ -333,6 +333,12 @@ void TController::LoadConfig() {
     }
     previous = cfg.GroupStart = cfg.Pos - TConfig::HeaderSize;
     frame_.PendingTag = tag;
+    // The model pass after the load would drop an access port the model has not.
+    if (tag == models::TagPortAlarm && !AllowedPorts.test(size_t(tag))) {
+      cfg.ReportSkipped(QStringLiteral("Порт доступа из файла не загружен: у этого типа контроллера его нет."));
+      cfg.SkipGroup();
+      continue;
+    }
     TItem* item = FindPortForTag(tag, comMatched);
     QString failure;
     if (!item) item = frame_.AddPort(&failure);

@@ -313,6 +313,23 @@ TEST(DamageInsideTheRecords, IsSaidAndTheNextSaveAsksForAName) {
          return true;
        },
        QStringLiteral(": коды событий журнала из файла загружены не все.")},
+      {"an access port where the model has none", "25",
+       [](records::Tree& t) {
+         const QByteArray other = readFile(QStringLiteral(VELTO_CONFIG_SEEDS "/every_item_18.cfg"));
+         records::Tree t18 = treeOf(other);
+         const records::Node* alarm = groupOf(t18, 123);
+         records::Node* proc = groupOf(t, 0);
+         records::Node* ports = fieldOf(proc, 3);
+         if (!alarm || !ports) return false;
+         ++ports->Payload[0];  // before the insertion moves the groups
+         for (size_t i = 0; i < t.Top.size(); ++i)
+           if (t.Top[i].Tag == 100) {
+             t.Top.insert(t.Top.begin() + std::ptrdiff_t(i) + 1, *alarm);
+             return true;
+           }
+         return false;
+       },
+       QStringLiteral("Порт доступа из файла не загружен: у этого типа контроллера его нет.")},
       {"a group the two-position port has no place for", "18_local",
        [](records::Tree& t) {
          records::Node* port = groupOf(t, 132);

@@ -312,6 +312,21 @@ void reconcileFields(Node& g, const Node& w, uint16_t parent, uint16_t grand, co
   if (g.Tag == 213) tiGroups(g, w, t);
   // The processor's counts of boards and ports and of the storage's signals.
   if (g.Tag == 0 && parent == 0xFFFF) takeWritten(g, w, {2, 3, 13, 99, 15, 14, 75, 74});
+  // ТИ lists stored without group indexes append a group "Group<n>" to the
+  // processor's table for each threshold triple they hold.
+  if (g.Tag == 0 && parent == 0xFFFF)
+    if (Node* table = fieldOf(g, 46), *count = fieldOf(g, 20); table && count && count->Payload.size() == 1)
+      if (const Node* wTable = fieldOf(w, 46), *wCount = fieldOf(w, 20);
+          wTable && wCount && wTable->Payload.size() > table->Payload.size() &&
+          std::equal(table->Payload.begin(), table->Payload.end(), wTable->Payload.begin())) {
+        bool appended = true;
+        for (size_t at = table->Payload.size(); at + 81 <= wTable->Payload.size(); at += 81)
+          appended = appended && cp1251::readShortString(wTable->Payload.data() + at + 16).startsWith(QLatin1String("Group"));
+        if (appended) {
+          table->Payload = wTable->Payload;
+          count->Payload = wCount->Payload;
+        }
+      }
   // TEMPORARY, until the load checks the counts against the records (another
   // change, under way): a ТИ group count of the processor that disagrees with
   // its table (or passes the 100 the table holds) is taken as the save writes it.
@@ -445,6 +460,20 @@ void reconcile(std::vector<Node>& read, const std::vector<Node>& written, uint16
                const Tables& t) {
   for (size_t i = 0; i < read.size() && i < written.size(); ++i)
     if (read[i].Group && read[i].Tag == written[i].Tag && countNotYetChecked(read[i])) read[i] = written[i];
+  // The model pass adds the boards of the model's list, the IP port and the
+  // access port where the file holds fewer of them.
+  if (parent == 0xFFFF) {
+    const auto countOf = [](const std::vector<Node>& nodes, uint16_t tag, size_t upTo) {
+      return std::count_if(nodes.begin(), nodes.begin() + std::ptrdiff_t(std::min(upTo, nodes.size())),
+                           [tag](const Node& n) { return n.Group && n.Tag == tag; });
+    };
+    for (size_t i = 0; i < written.size(); ++i) {
+      const uint16_t tag = written[i].Tag;
+      if (tag != 121 && tag != 122 && tag != 200 && tag != 100 && tag != 123) continue;
+      if (countOf(read, tag, read.size()) >= countOf(written, tag, i + 1)) continue;
+      read.insert(read.begin() + std::ptrdiff_t(std::min(i, read.size())), written[i]);
+    }
+  }
   // An own list its owner's settings call for and the file lacks is made
   // with its default names (as the rows such a list lacks are).
   for (size_t i = 0; i < written.size(); ++i) {
