@@ -154,7 +154,12 @@ int TConfig::fieldPayload(uint16_t tag, uint32_t& size) {
   return -1;
 }
 
-bool TConfig::FindField(uint16_t tag, uint32_t max, void* dest) { return FindFieldSized(tag, max, dest) >= 0; }
+bool TConfig::FindField(uint16_t tag, uint32_t max, void* dest) {
+  const int size = FindFieldSized(tag, max, dest);
+  // A field longer than its reader takes loses its tail.
+  if (size > 0 && uint32_t(size) > max) noteMisfit();
+  return size >= 0;
+}
 
 int TConfig::FindFieldSized(uint16_t tag, uint32_t max, void* dest) {
   uint32_t size = 0;

@@ -66,7 +66,8 @@ public:
   // tag. A save would not write them again.
   int UnreadFields() const;
   // Fields of a single value or string stored with another length than its
-  // reader's: a longer one is cut, a shorter one read in part.
+  // reader's (a longer one is cut, a shorter one read in part), and other
+  // fields stored longer than their reader takes.
   int MisfitFields() const { return misfits_; }
   // Fields at Pos an item writes again from elsewhere (counts of the storage)
   // and so does not read: they are not lost.

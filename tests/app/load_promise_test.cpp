@@ -262,6 +262,14 @@ TEST(DamageInsideTheRecords, IsSaidAndTheNextSaveAsksForAName) {
          return true;
        },
        QStringLiteral("поля неверной длины загружены не полностью (1)")},
+      {"a format block stored longer than it is read", "18",
+       [](records::Tree& t) {
+         records::Node* block = fieldOf(groupOf(t, 202), 107);  // the first workstation's ТИИ block
+         if (!block) return false;
+         block->Payload.resize(8, 0);
+         return true;
+       },
+       QStringLiteral("поля неверной длины загружены не полностью (1)")},
       {"a list array of more rows than counted", "18",
        [](records::Tree& t) {
          records::Node* flags = fieldOf(firstChild(groupOf(t, 121)), 78);

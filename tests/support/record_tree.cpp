@@ -296,6 +296,12 @@ QString renamingOwner(const Node& written, uint16_t parent, uint16_t grand) {
 }
 
 void reconcileFields(Node& g, const Node& w, uint16_t parent, uint16_t grand, const Tables& t) {
+  // A field of several values stored shorter than its reader takes fills the
+  // values it holds; the others keep their defaults.
+  for (Node& f : g.Children)
+    if (const Node* wf = f.Group ? nullptr : fieldOf(w, f.Tag);
+        wf && f.Payload.size() < wf->Payload.size() && std::equal(f.Payload.begin(), f.Payload.end(), wf->Payload.begin()))
+      f.Payload = wf->Payload;
   // A record of an older version is written in the version the program writes.
   if (Node* v = fieldOf(g, 48); v && v->Payload.size() == 1)
     if (const Node* wv = fieldOf(w, 48); wv && wv->Payload.size() == 1 && v->Payload[0] < wv->Payload[0]) v->Payload = wv->Payload;
@@ -423,12 +429,19 @@ void dropWhereNotWritten(Node& g, const Node& w, uint16_t tag) {
   c.erase(std::remove_if(c.begin(), c.end(), [tag](const Node& f) { return !f.Group && f.Tag == tag; }), c.end());
 }
 
-// TEMPORARY, until the load checks the counts against the records (another
-// change, under way): a ТС-2 or ТУ-2 port whose count disagrees with its
+// TEMPORARY, until the load checks the counts against the records and says
+// which settings it does not define (another change, under way): a meter or
+// module with such a setting, a ТС-2 or ТУ-2 port whose count disagrees with its
 // records or passes 8192, an automation port whose counts pass 8192, an
 // IEC-103 device whose table counts disagree with its tables and an access
 // port whose key count disagrees with its keys are taken as the save writes them.
 bool countNotYetChecked(const Node& g) {
+  // Settings a meter or a module does not define (field 8: a CC-301's energy
+  // kind, a ТАВ-24's mode, a switching module's mode) become its default.
+  if (const Node* f = fieldOf(g, 8); f && f->Payload.size() == 1) {
+    if ((g.Tag == 216 || g.Tag == 221) && f->Payload[0] > 1) return true;
+    if ((g.Tag == 222 || g.Tag == 229) && f->Payload[0] > 3) return true;
+  }
   if (g.Tag == 123)  // the access port's key count against its keys
     if (const Node* count = fieldOf(g, 20); count && count->Payload.size() == 1) {
       const Node* keys = fieldOf(g, 44);
