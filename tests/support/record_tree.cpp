@@ -282,11 +282,14 @@ bool holdsPositions(const Node& g, const Node& f) {
 
 // The prefix an owner gives the rows of its list when it names them again
 // after the load, or empty where the owner does not: a board's name, a
-// Modbus TCP device's prefix (the group of its list's first written row).
+// polling port's prefix for its link-status list, a Modbus TCP device's
+// prefix (the group of the list's first written row).
 QString renamingOwner(const Node& written, uint16_t parent, uint16_t grand) {
   if (parent == 121) return QStringLiteral("Узел сигнализации");
   if (parent == 122) return QStringLiteral("Узел управления");
-  if (parent != 202 || grand != 129) return {};
+  static constexpr uint16_t pollingPorts[] = {102, 106, 112, 115, 118, 125, 129, 135};
+  const bool linkList = grand == 0xFFFF && std::find(std::begin(pollingPorts), std::end(pollingPorts), parent) != std::end(pollingPorts);
+  if (!linkList && (parent != 202 || grand != 129)) return {};
   const Node* names = fieldOf(written, NamesTag);
   if (!names || names->Payload.size() < size_t(NameEntry)) return {};
   TParam p;
