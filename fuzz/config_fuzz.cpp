@@ -8,18 +8,28 @@
 // record offset too when it points outside), so that the mutations reach the
 // records. Inputs may grow to 64 KiB. Must never crash, hang, leak or read
 // outside the image.
+//
+// The oracle: a load that reports nothing keeps everything. When the open
+// left the file name in place (nothing was reported as left out) and the
+// image builds again, its records equal the records opened, up to the
+// normalisations a load may make without a report (docs/ARCHITECTURE.md);
+// tests/support/record_tree.h holds the comparison. An image that does not
+// build at the identity Open gives the file's type (a port of firmware 1.x
+// under the type's current firmware) has nothing to compare.
 #include "app/app_items.h"
 #include "model/context.h"
 #include "model/image.h"
 #include "platform/le_bytes.h"
 #include "shell/app_context.h"
 #include "shell/main_commands.h"
+#include "support/record_tree.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -99,9 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Program p;
   if (size > size_t(image::MaxFileSize)) return 0;
   bool opened = p.open(data, size);
+  std::vector<uint8_t> mended;
   if (!opened && headerKnown(data, size) && size >= size_t(image::StartMarkOffset)) {
     const size_t padded = std::max<size_t>((size + 15) / 16 * 16, image::RecordsStart + 32);
-    std::vector<uint8_t> mended(padded, 0);
+    mended.assign(padded, 0);
     std::memcpy(mended.data(), data, size);
     PutU32(mended.data() + image::SizeOffset, uint32_t(padded));
     const uint32_t offset = GetU32(mended.data() + image::RecordOffsetField);
@@ -109,7 +120,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       PutU32(mended.data() + image::RecordOffsetField, image::RecordsStart);
     CalcCheckSum(mended.data(), int(padded), 1);
     opened = p.open(mended.data(), mended.size());
+    if (!opened) mended.clear();
   }
-  if (opened) BuildImage(p.app->model, p.app->configRoot, QStringLiteral("fuzz.cfg"));
-  return 0;
+  if (!opened) return 0;
+  // What was opened: the input, or its mended form.
+  const std::vector<uint8_t> read = mended.empty() ? std::vector<uint8_t>(data, data + size) : mended;
+  // Whatever was left out was said, and the next Save asks for a name.
+  const bool quiet = !p.app->model.config.Skipped();
+  ModelContext& ctx = p.app->model;
+  if (!BuildImage(ctx, p.app->configRoot, QStringLiteral("fuzz.cfg")) || !quiet) return 0;
+  // Bytes behind the stored size are never looked at.
+  const int stored = int(std::min<size_t>(GetU32(read.data() + image::SizeOffset), read.size()));
+  const records::Tree before = records::Parse(read.data(), stored);
+  const records::Tree after = records::Parse(ctx.image.data(), ctx.ConfigImageSize);
+  const QString diff = !before.Intact ? QStringLiteral("the records opened are damaged")
+                                      : records::Difference(before, after, records::Level::Normalised);
+  if (diff.isEmpty()) return 0;
+  std::fprintf(stderr, "A load that reported nothing saves other records: %s\n", diff.toLocal8Bit().constData());
+  std::abort();
 }

@@ -201,7 +201,7 @@ void TKP::LoadConfig() {
   const TConfig::Counted slots = c.CountedField(tagCounts, stored, int(sizeof(uint16_t)), CountSlots);
   const int n = slots.take;
   std::array<uint16_t, CountSlots> counts = SignalCounts;
-  c.FindField(tagCounts, uint32_t(n) * sizeof(uint16_t), counts.data());
+  c.ReadCounted(tagCounts, slots, int(sizeof(uint16_t)), counts.data());
   bool bounded = false;
   for (int k = 0; k < CountSlots; ++k) {
     SignalCounts[size_t(k)] = k < n ? BoundCount(counts[size_t(k)]) : 0;

@@ -150,16 +150,26 @@ void TPollingDevice::SaveLists() {
 void TPollingDevice::LoadLists() {
   const DeviceLists lists = SignalLists();
   TConfig& c = ctx().config;
-  ChildGroups groups(c);
-  int next = 0;
-  for (int tag = groups.Next(); tag >= 0 && next < lists.size(); tag = groups.Next()) {
-    for (int k = next; k < lists.size(); ++k)
-      if (TParams* l = lists.begin()[k]; l->KindInfo().GroupTag == tag) {
-        l->LoadConfig();
-        next = k + 1;
-        break;
-      }
+  // A list group the device has no list for (its settings stored none, or
+  // were not read) takes its names with it: said, never dropped quietly.
+  int left = 0;
+  {
+    ChildGroups groups(c);
+    int next = 0;
+    for (int tag = groups.Next(); tag >= 0; tag = groups.Next()) {
+      bool taken = false;
+      for (int k = next; k < lists.size() && !taken; ++k)
+        if (TParams* l = lists.begin()[k]; l->KindInfo().GroupTag == tag) {
+          l->LoadConfig();
+          next = k + 1;
+          taken = true;
+        }
+      if (!taken) ++left;
+    }
   }
+  const TPollingPort* port = Port();
+  const QString caption = Node ? Node->text() : Name;
+  ReportListsNotLoaded(c, port && port->Node ? port->Node->text() + QStringLiteral(", ") + caption : caption, left);
 }
 
 // --- TPollingPort ------------------------------------------------------------
@@ -442,11 +452,18 @@ void TPollingPort::LoadConfig() {
   Rebuild();
 
   ChildGroups groups(c);
+  // The link-status list comes first. It is no device: without devices there
+  // is no list to take it, and its names are lost on their own.
   int tag = groups.Next();
-  if (LinkStatusList && tag == LinkStatusList->KindInfo().GroupTag) {
-    // Entries beyond the devices are the port's to report, with the devices.
-    LinkStatusList->OwnerReportsCut = true;
-    LinkStatusList->LoadConfig();
+  bool listLeft = false;
+  if (tag == ParamKindOf(pkTS)->GroupTag) {
+    if (LinkStatusList) {
+      // Entries beyond the devices are the port's to report, with the devices.
+      LinkStatusList->OwnerReportsCut = true;
+      LinkStatusList->LoadConfig();
+    } else {
+      listLeft = true;
+    }
     tag = groups.Next();
   }
   // The devices' own rebuilds would rename the loaded link entries: the
@@ -474,9 +491,11 @@ void TPollingPort::LoadConfig() {
   }
   for (; tag >= 0; tag = groups.Next()) ++passedOver;
   Updating = false;
+  const QString caption = Node ? Node->text() : Name;
   if (passedOver > 0)
-    c.ReportSkipped(
-        QStringLiteral("%1: устройства из файла не загружены (%2).").arg(Node ? Node->text() : Name).arg(passedOver));
+    c.ReportSkipped(QStringLiteral("%1: устройства из файла не загружены (%2).").arg(caption).arg(passedOver));
+  else if (listLeft)
+    c.ReportSkipped(QStringLiteral("%1: список связи из файла не загружен.").arg(caption));
   UpdateLinkNames();
   // Entries the stored list lacks are named as a new device's entry would be.
   if (LinkStatusList)

@@ -68,7 +68,7 @@ bool loadLog(TConfig& c, ModbusLog& log, const LogTags& t) {
   // A count beyond the codes stored counts only those.
   const TConfig::Counted codes = c.CountedField(t.codes, n, 2, ModbusLog::MaxEvents);
   log.EventCount = uint16_t(codes.take);
-  if (log.EventCount) c.FindField(t.codes, uint32_t(log.EventCount) * 2, log.Codes.data());
+  c.ReadCounted(t.codes, codes, 2, log.Codes.data());
   return !codes.cut();
 }
 
@@ -108,7 +108,7 @@ template <typename Row>
 bool loadRows(TConfig& c, uint16_t tag, int n, std::array<Row, TRTU::Rows>& rows) {
   const TConfig::Counted stored = c.CountedField(tag, n, int(RowBytes<Row>), TRTU::Rows);
   auto b = packed(rows);
-  c.FindField(tag, uint32_t(RowBytes<Row> * size_t(stored.take)), b.data());
+  c.ReadCounted(tag, stored, int(RowBytes<Row>), b.data());
   for (size_t i = 0; i < size_t(stored.take); ++i) unpack(&b[RowBytes<Row> * i], rows[i]);
   return !stored.cut();
 }

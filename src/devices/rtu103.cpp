@@ -32,7 +32,7 @@ template <size_t W>
 bool readTable(TConfig& c, uint16_t tag, uint8_t count, std::vector<std::array<uint8_t, W>>& rows) {
   const TConfig::Counted n = c.CountedField(tag, count, int(W), Iec103Tables::MaxRows);
   rows.assign(size_t(n.take), {});
-  if (n.take) c.FindField(tag, uint32_t(size_t(n.take) * W), rows.front().data());
+  if (n.take) c.ReadCounted(tag, n, int(W), rows.front().data());
   return !n.cut();
 }
 

@@ -4,7 +4,11 @@
 // lists) loads them one by one through this walk: each step passes over
 // whatever the previous child left unread, so a child that stops early (a
 // newer version) or is of an unknown kind never shifts the walk, and a group
-// behind the end of the outer group (the next port's) is never taken.
+// behind the end of the outer group (the next port's) is never taken. A child
+// that runs past the outer group's end, and anything but a group right behind
+// a child, mark the load damaged (TConfig::Damaged): the lengths disagree.
+
+#include <QString>
 
 class TConfig;
 
@@ -33,3 +37,13 @@ private:
   int child_ = -1;
   int childEnd_ = 0;
 };
+
+// Reports, once for the item, the groups directly inside its group that its
+// load did not take (signal lists of a kind it does not have, or a second
+// list of one kind): saved again, the item would hold less than the file.
+void ReportListsNotLoaded(TConfig& cfg, const QString& item, int count);
+
+// Reports, once for the item, the groups directly inside its group (header at
+// cfg.GroupStart) from cfg.Pos on: groups its load did not take, for an item
+// that reads its lists one after the other.
+void ReportGroupsLeft(TConfig& cfg, const QString& item);

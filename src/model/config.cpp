@@ -27,6 +27,9 @@ void TConfig::StartRead(int pos, int end) {
   limit_ = 0;
   overflow_ = damaged_ = skipped_ = budgetReported_ = false;
   loading_ = true;
+  asked_.clear();
+  lostReferences_ = misfits_ = 0;
+  askedBase_ = -1;
   signalsLeft_ = MaxLoadedSignals;
 }
 
@@ -59,7 +62,7 @@ void TConfig::EndGroup(int start) {
   PutU32(image_.data() + start + 4, uint32_t(Pos - start));
 }
 
-bool TConfig::recordAt(int pos, uint16_t& marker, uint16_t& tag, uint32_t& length) {
+bool TConfig::recordAt(int pos, uint16_t& marker, uint16_t& tag, uint32_t& length) const {
   if (pos < 0 || pos > end_ - HeaderSize) return false;
   const uint8_t* p = image_.data() + pos;
   marker = GetU16(p);
@@ -68,14 +71,58 @@ bool TConfig::recordAt(int pos, uint16_t& marker, uint16_t& tag, uint32_t& lengt
   return true;
 }
 
-bool TConfig::foreignRecord(uint16_t marker, uint16_t tag, uint32_t length) {
+bool TConfig::zeroTail(int pos) const {
+  if (pos < 0 || pos >= end_) return pos >= end_;
+  return std::all_of(bytes_ + pos, bytes_ + end_, [](uint8_t b) { return b == 0; });
+}
+
+bool TConfig::foreignRecord(int pos, uint16_t marker, uint16_t tag, uint32_t length) {
   if (marker == GroupMarker || marker == FieldMarker) return false;
-  // Zero bytes are the padding behind the last record, not damage.
-  if (marker != 0 || tag != 0 || length != 0) damaged_ = true;
+  // The padding behind the last record is the normal end, not damage.
+  if (marker != 0 || tag != 0 || length != 0 || !zeroTail(pos)) damaged_ = true;
   return true;
 }
 
+void TConfig::noteAsked(uint16_t tag) {
+  if (askedBase_ != Pos) {
+    asked_.push_back({Pos, false, {}});
+    askedBase_ = Pos;
+  }
+  if (tag < asked_.back().tags.size()) asked_.back().tags.set(tag);
+}
+
+int TConfig::UnreadFields() const {
+  // An item may come back to its fields after its children: its visits count together.
+  std::vector<Asked> areas = asked_;
+  const auto before = [](const Asked& a, const Asked& b) { return a.area < b.area; };
+  if (!std::is_sorted(areas.begin(), areas.end(), before)) std::stable_sort(areas.begin(), areas.end(), before);
+  int unread = 0;
+  for (size_t i = 0; i < areas.size();) {
+    const int area = areas[i].area;
+    bool refused = false;
+    std::bitset<256> asked;
+    for (; i < areas.size() && areas[i].area == area; ++i) {
+      refused = refused || areas[i].refused;
+      asked |= areas[i].tags;
+    }
+    if (refused) continue;
+    std::bitset<256> met;
+    uint16_t marker, t;
+    uint32_t len;
+    for (int p = area; recordAt(p, marker, t, len) && marker == FieldMarker;) {
+      if (len < uint32_t(HeaderSize) || len > uint32_t(end_ - p)) break;
+      if (t >= met.size() || !asked.test(t) || met.test(t))
+        ++unread;
+      else
+        met.set(t);
+      p += int(len);
+    }
+  }
+  return unread;
+}
+
 int TConfig::fieldPayload(uint16_t tag, uint32_t& size) {
+  if (loading_) noteAsked(tag);
   // Readers mostly take the fields in the order they were written: a search
   // for a tag not met before the frontier starts at the frontier.
   if (hintBase_ != Pos) {
@@ -87,7 +134,7 @@ int TConfig::fieldPayload(uint16_t tag, uint32_t& size) {
   uint32_t len;
   while (recordAt(p, marker, t, len)) {
     if (marker != FieldMarker) {
-      foreignRecord(marker, t, len);
+      foreignRecord(p, marker, t, len);
       return -1;
     }
     if (len < uint32_t(HeaderSize) || len > uint32_t(end_ - p)) {
@@ -108,12 +155,19 @@ int TConfig::fieldPayload(uint16_t tag, uint32_t& size) {
 }
 
 bool TConfig::FindField(uint16_t tag, uint32_t max, void* dest) {
+  const int size = FindFieldSized(tag, max, dest);
+  // A field longer than its reader takes loses its tail.
+  if (size > 0 && uint32_t(size) > max) noteMisfit();
+  return size >= 0;
+}
+
+int TConfig::FindFieldSized(uint16_t tag, uint32_t max, void* dest) {
   uint32_t size = 0;
   const int at = fieldPayload(tag, size);
-  if (at < 0) return false;
+  if (at < 0) return -1;
   const uint32_t n = std::min(size, max);
   if (n) std::memcpy(dest, image_.data() + at, n);
-  return true;
+  return int(size);
 }
 
 int TConfig::FieldSize(uint16_t tag) {
@@ -127,7 +181,7 @@ int TConfig::PeekGroup() {
   uint32_t len;
   while (recordAt(p, marker, t, len)) {
     if (marker == GroupMarker) return t;
-    if (foreignRecord(marker, t, len)) return 0;
+    if (foreignRecord(p, marker, t, len)) return 0;
     if (len < uint32_t(HeaderSize) || len > uint32_t(end_ - p)) {
       damaged_ = true;
       return 0;
@@ -147,16 +201,66 @@ int TConfig::NextGroup() {
       Pos = p + HeaderSize;
       return t;
     }
-    // Zero bytes are the padding behind the last record: the normal end.
+    // Zero bytes: the padding behind the last record (the normal end), or
+    // damage when anything follows them.
     if (marker == 0 && t == 0 && len == 0) {
+      if (!zeroTail(p)) break;
       Pos = p;
       return -1;
     }
     if (len < uint32_t(HeaderSize) || len > uint32_t(end_ - p)) break;
-    foreignRecord(marker, t, len);  // stepped over like a field, but noted
+    foreignRecord(p, marker, t, len);  // stepped over like a field, but noted
     p += int(len);
   }
   damaged_ = damaged_ || p < end_;
+  Pos = end_;
+  return -1;
+}
+
+int TConfig::NextSibling() {
+  uint16_t marker, t;
+  uint32_t len;
+  if (recordAt(Pos, marker, t, len) && marker != GroupMarker && !zeroTail(Pos)) damaged_ = true;
+  return NextGroup();
+}
+
+bool TConfig::GroupFits(int header, bool holdsGroups) const {
+  uint16_t marker, t;
+  uint32_t len;
+  if (!recordAt(header, marker, t, len) || marker != GroupMarker || len < uint32_t(HeaderSize) ||
+      len > uint32_t(end_ - header))
+    return false;
+  const int end = header + int(len);
+  int p = header + HeaderSize;
+  while (p < end) {
+    if (!recordAt(p, marker, t, len)) return false;
+    if (marker == GroupMarker) return holdsGroups;  // the nested groups are their walk's business
+    if (marker != FieldMarker || len < uint32_t(HeaderSize) || len > uint32_t(end - p)) return false;
+    p += int(len);
+  }
+  return p == end;
+}
+
+int TConfig::NextTopLevel(int previous, int lastTag) {
+  uint16_t marker, t;
+  uint32_t len;
+  if (!recordAt(Pos, marker, t, len) || marker == GroupMarker || zeroTail(Pos)) return NextGroup();
+  damaged_ = true;
+  // The records from the header before on, fields stepped over and groups
+  // entered, up to the first group of a top-level tag.
+  int p = previous + HeaderSize;
+  while (recordAt(p, marker, t, len) && p > previous) {
+    if (marker == GroupMarker && len >= uint32_t(HeaderSize) && len <= uint32_t(end_ - p)) {
+      if (t <= lastTag) {
+        Pos = p;
+        return NextGroup();
+      }
+      p += HeaderSize;
+      continue;
+    }
+    if (marker != FieldMarker || len < uint32_t(HeaderSize) || len > uint32_t(end_ - p)) break;
+    p += int(len);
+  }
   Pos = end_;
   return -1;
 }
@@ -180,7 +284,9 @@ void TConfig::WriteString(uint16_t tag, const QString& text, int capacity) {
 bool TConfig::FindString(uint16_t tag, QString& text, int capacity) {
   capacity = std::clamp(capacity, 0, 255);  // what a length byte can say
   uint8_t buf[256] = {};
-  if (!FindField(tag, uint32_t(capacity) + 1, buf)) return false;
+  const int size = FindFieldSized(tag, uint32_t(capacity) + 1, buf);
+  if (size < 0) return false;
+  if (size != capacity + 1) noteMisfit();
   text = cp1251::readShortString(buf, capacity);
   return true;
 }
@@ -224,7 +330,9 @@ int TConfig::BeginItem(uint16_t tag, uint8_t version) {
 
 bool TConfig::CheckVersion(const QString& itemName, uint8_t known) {
   uint8_t v = 0;
-  if (FindField(VersionTag, 1, &v) && v > known) {
+  if (Find<uint8_t>(VersionTag, v) && v > known) {
+    // Nothing of the item is read, and that is said here.
+    if (!asked_.empty() && asked_.back().area == Pos) asked_.back().refused = true;
     ReportSkipped((QStringLiteral("Новая версия ") + itemName).left(77));
     return false;
   }

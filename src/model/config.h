@@ -8,14 +8,17 @@
 // buffer when writing. A record shorter than its header, or one that runs past
 // the end, stops the walk and marks the cursor Damaged; a write that does not
 // fit is dropped and marks it Overflow. Callers report either once. A record
-// whose marker is neither 0xFFF1 nor 0xFFF2 (other than the zero padding
-// behind the last record) is damage as well: it ends a field search.
+// whose marker is neither 0xFFF1 nor 0xFFF2 is damage as well: it ends a field
+// search. Zero bytes end the records only where every byte from there to the
+// end of the data is zero (the padding behind the last record); zeros with
+// anything behind them are damage.
 
 #include <QString>
 #include <bit>
 #include <bitset>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <type_traits>
 #include <vector>
 
@@ -57,6 +60,21 @@ public:
   // file name); empty when it does nothing.
   QString SkipNotice;
 
+  // Fields a load passed over without keeping them: in every group whose
+  // fields it read (but those refused as a newer version), a field of a tag
+  // its reader never asked for (damaged or foreign) and a second field of one
+  // tag. A save would not write them again.
+  int UnreadFields() const;
+  // Fields of a single value or string stored with another length than its
+  // reader's (a longer one is cut, a shorter one read in part), and other
+  // fields stored longer than their reader takes.
+  int MisfitFields() const { return misfits_; }
+  // Fields at Pos an item writes again from elsewhere (counts of the storage)
+  // and so does not read: they are not lost.
+  void Derived(std::initializer_list<uint16_t> tags) {
+    for (uint16_t t : tags) noteAsked(t);
+  }
+
   // Signals a load may still create. No saved configuration comes near this
   // many (every own signal stores its 65-byte name in an image of 1 MiB), so
   // only damaged counts reach it: they must not make the program allocate
@@ -66,6 +84,12 @@ public:
   // first refusal is reported as a skipped part.
   bool TakeLoadedSignal();
   void EndRead() { loading_ = false; }
+  // A stored reference to a storage position no signal holds (a damaged
+  // position) links nothing: the load counts them and says so once.
+  void NoteLostReference() {
+    if (loading_) ++lostReferences_;
+  }
+  int LostReferences() const { return lostReferences_; }
 
   void BeginGroup(uint16_t tag);
   void WriteField(uint16_t tag, uint32_t size, const void* data);
@@ -88,12 +112,33 @@ public:
   void EndGroup(int start);
 
   bool FindField(uint16_t tag, uint32_t max, void* dest);
+  // FindField that returns the payload size the field has stored, or -1.
+  int FindFieldSized(uint16_t tag, uint32_t max, void* dest);
   // Payload size of the field with tag among the fields at Pos, or -1.
   int FieldSize(uint16_t tag);
   // Tag of the next group header behind the fields at Pos, or 0.
   int PeekGroup();
   // Moves behind the next group header and returns its tag; -1 when there is none.
   int NextGroup();
+  // NextGroup for the group that must follow a group just read: behind a
+  // group's end lies the next group or the padding, so anything else there
+  // (a field, a foreign record) is damage. It is stepped over as NextGroup does.
+  int NextSibling();
+  // NextSibling for the groups that lie directly in the record area, whose
+  // tags run up to lastTag (the nested ones' tags are higher). Where the
+  // group before (its header at `previous`) has a length that does not reach
+  // the next group, the walk goes on at the first group of such a tag behind
+  // that header, as the records' own lengths lead to it: one wrong length
+  // costs that group's end, not every group behind it. Damage either way.
+  int NextTopLevel(int previous, int lastTag);
+  // A walk found the records inconsistent (a group running past the group
+  // that holds it): the load reports it once, like any other damage.
+  void NoteDamage() { damaged_ = true; }
+  // Whether the fields behind the group header at `header` fill the group:
+  // up to its end, or (where it may hold groups) up to its first nested
+  // group. A list's length that disagrees with its fields is damage even
+  // where the fields read whole.
+  bool GroupFits(int header, bool holdsGroups) const;
   void MarkGroup() { GroupStart = Pos; }
   void SkipGroup();
 
@@ -109,6 +154,7 @@ public:
     uint32_t size = 0;
     const int at = fieldPayload(tag, size);
     if (at < 0) return false;
+    if (size != sizeof(T)) noteMisfit();
     if (size >= sizeof(T))
       std::memcpy(&value, bytes_ + at, sizeof(T));
     else if (size)
@@ -134,6 +180,11 @@ public:
     bool cut() const { return present > take; }
   };
   Counted CountedField(uint16_t tag, int count, int entry, int limit);
+  // Reads the entries a CountedField takes. What it leaves is the caller's to
+  // report, so the shorter read is no misfit of its own.
+  bool ReadCounted(uint16_t tag, const Counted& counted, int entry, void* dest) {
+    return counted.take > 0 && FindFieldSized(tag, uint32_t(counted.take) * uint32_t(entry), dest) >= 0;
+  }
   // The report of a cut: "<where>: <what> записано <present>, загружено <take>."
   void ReportCounted(const QString& where, const QString& what, const Counted& counted);
 
@@ -144,10 +195,17 @@ public:
 
 private:
   int fieldPayload(uint16_t tag, uint32_t& size);
-  // A record that is neither group nor field: true, and Damaged unless it is
-  // the zero padding.
-  bool foreignRecord(uint16_t marker, uint16_t tag, uint32_t length);
-  bool recordAt(int pos, uint16_t& marker, uint16_t& tag, uint32_t& length);
+  // A record at pos that is neither group nor field: true, and Damaged
+  // unless it is the zero padding.
+  bool foreignRecord(int pos, uint16_t marker, uint16_t tag, uint32_t length);
+  // Whether pos is where the zero padding behind the last record begins.
+  bool zeroTail(int pos) const;
+  bool recordAt(int pos, uint16_t& marker, uint16_t& tag, uint32_t& length) const;
+  // Notes that the load asked for tag among the fields at Pos.
+  void noteAsked(uint16_t tag);
+  void noteMisfit() {
+    if (loading_) ++misfits_;
+  }
   bool room(int bytes);
 
   ImageBuffer& image_;
@@ -160,10 +218,22 @@ private:
   int hintBase_ = -1;
   int hint_ = 0;
   std::bitset<256> seen_;
+  // Per visit of a field area, in the order of the visits, the tags the load
+  // asked for there (tags from 256 on are never asked for: no reader has
+  // one); an area whose item was refused as a newer version is left out.
+  struct Asked {
+    int area;
+    bool refused;
+    std::bitset<256> tags;
+  };
+  std::vector<Asked> asked_;
+  int askedBase_ = -1;
   bool overflow_ = false;
   bool damaged_ = false;
   bool skipped_ = false;
   bool loading_ = false;
   bool budgetReported_ = false;
   int signalsLeft_ = 0;
+  int lostReferences_ = 0;
+  int misfits_ = 0;
 };

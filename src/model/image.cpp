@@ -7,6 +7,8 @@
 #include "platform/safefile.h"
 
 #include <QDir>
+#include <QFile>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -49,14 +51,16 @@ QString shownBytes(const uint8_t* p, int n) {
 
 // A flat walk over the records the way the cursor visits them: groups are
 // entered, other records stepped over. False when a record is shorter than
-// its header or runs past the end; zero bytes end the records.
+// its header or runs past the end; zero bytes end the records when nothing
+// but zeros follows them.
 bool recordsIntact(const uint8_t* data, int pos, int end) {
   while (pos < end) {
     if (pos > end - 8) return false;
     const uint16_t marker = GetU16(data + pos);
     const uint16_t tag = GetU16(data + pos + 2);
     const uint32_t len = GetU32(data + pos + 4);
-    if (marker == 0 && tag == 0 && len == 0) return true;
+    if (marker == 0 && tag == 0 && len == 0)
+      return std::all_of(data + pos, data + end, [](uint8_t b) { return b == 0; });
     if (len < 8 || len > uint32_t(end - pos)) return false;
     pos += marker == 0xFFF1 ? 8 : int(len);
   }
@@ -167,7 +171,8 @@ bool ParseImage(ModelContext& ctx, IConfigurationRoot& root, int bytesRead, cons
                         QStringLiteral("\r\n") + shownBytes(b, std::min(n, SignatureSize)));
     return false;
   }
-  if (n <= TypeOffset || !root.SupportsType(b[TypeOffset])) {
+  // A file that ends before the type byte is cut short: its type is unknown, not wrong.
+  if (n > TypeOffset && !root.SupportsType(b[TypeOffset])) {
     ctx.boxes.ShowError(TypeErrorText);
     return false;
   }
@@ -175,8 +180,9 @@ bool ParseImage(ModelContext& ctx, IConfigurationRoot& root, int bytesRead, cons
   // Size and record offset come from outside: both must describe bytes that
   // were actually read before anything is summed or walked. Each has its own
   // message, so that a cut or padded file is not taken for a bad checksum.
+  // No image is smaller than its header and tail.
   const uint32_t size = n >= StartMarkOffset ? GetU32(b + SizeOffset) : 0;
-  if (n < StartMarkOffset || size < 32 || size % 16 != 0 || size > uint32_t(n)) {
+  if (n < StartMarkOffset || size < uint32_t(RecordsStart + TailSize) || size % 16 != 0 || size > uint32_t(n)) {
     ctx.boxes.ShowError(n < StartMarkOffset
                             ? QStringLiteral("Ошибка размера образа: заголовок неполон (прочитано %1 байт)").arg(n)
                             : QStringLiteral("Ошибка размера образа: в заголовке %1 байт, прочитано %2 байт")
@@ -206,6 +212,15 @@ bool ParseImage(ModelContext& ctx, IConfigurationRoot& root, int bytesRead, cons
   root.SetDefaults();
   root.ResetForType(b[TypeOffset]);
   root.LoadConfig();
+  if (const int lost = ctx.config.LostReferences())
+    ctx.config.ReportSkipped(
+        QStringLiteral("Записи конфигурации: ссылки на сигналы, которых нет в файле, не загружены (%1).").arg(lost));
+  if (const int misfits = ctx.config.MisfitFields())
+    ctx.config.ReportSkipped(
+        QStringLiteral("Записи конфигурации: поля неверной длины загружены не полностью (%1).").arg(misfits));
+  if (const int unread = ctx.config.UnreadFields())
+    ctx.config.ReportSkipped(
+        QStringLiteral("Записи конфигурации: неизвестные или повторные поля не загружены (%1).").arg(unread));
   ctx.config.EndRead();
   // Damage met while loading counts as a part left unread: the next save asks for a name.
   if (ctx.config.Damaged()) ctx.config.ReportSkipped(DamagedLoadText);

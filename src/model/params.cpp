@@ -406,6 +406,7 @@ void TParams::BindToStorage() {
         Items[size_t(i)] = p;
         continue;
       }
+      if (StorageIndex[size_t(i)] >= 0) ctx().config.NoteLostReference();
       // A damaged count met while loading ends the list here.
       if (!ctx().config.TakeLoadedSignal()) {
         for (int j = i + 1; j < Count; ++j) {
@@ -434,6 +435,8 @@ void TParams::BindToStorage() {
       TParam* off = p->BlockOff;
       p->BlockOn = s ? s->AcquireByIndex(pkTS, LinkOnIndex[size_t(i)]) : nullptr;
       p->BlockOff = s ? s->AcquireByIndex(pkTS, LinkOffIndex[size_t(i)]) : nullptr;
+      if ((!p->BlockOn && LinkOnIndex[size_t(i)] >= 0) || (!p->BlockOff && LinkOffIndex[size_t(i)] >= 0))
+        ctx().config.NoteLostReference();
       TParam::Release(on);
       TParam::Release(off);
     }

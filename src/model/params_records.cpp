@@ -198,6 +198,7 @@ void TParams::LoadConfig() {
   TConfig& cfg = ctx().config;
   const ParamKindInfo& k = KindInfo();
   if (cfg.NextGroup() != k.GroupTag) return;
+  if (!cfg.GroupFits(cfg.Pos - TConfig::HeaderSize, false)) cfg.NoteDamage();
   if (!cfg.CheckVersion(Name)) return;
   const int remembered = Count;
   uint16_t stored = uint16_t(Count);

@@ -113,6 +113,10 @@ void IecFormats::Load(TConfig& c, IecPortKind kind) {
       auto bytes = blocks[i]->Bytes();
       if (c.FindField(tags[i], IecFormatBlock::Size, bytes.data())) blocks[i]->SetBytes(bytes.data(), IecFormatBlock::Size);
     }
+    // Beside the blocks the single-byte fields are kept as they are stored.
+    c.Find<uint8_t>(iec::TagLegacyTsQuery, LegacyTsQuery);
+    c.Find<uint8_t>(iec::TagLegacyTiCount, LegacyTiCount);
+    c.Find<uint8_t>(iec::TagLegacyTiiCount, LegacyTiiCount);
     return;
   }
   c.Find<uint8_t>(iec::TagLegacyTsQuery, LegacyTsQuery);

@@ -9,6 +9,9 @@
 #include "ports/signal_export.h"
 #include "shell/treeframe.h"
 
+#include <algorithm>
+#include <vector>
+
 TIecPort::TIecPort(TFrame1& frame, TreeNode* node) : TPort(frame.ctx(), node), frame_(frame) {
   ListMode = lmReference;
 }
@@ -90,14 +93,23 @@ void TIecPort::SaveLists() {
 }
 
 void TIecPort::LoadLists() {
-  ChildGroups groups(ctx().config);
-  for (int tag = groups.Next(); tag >= 0; tag = groups.Next()) {
-    TParams* target = nullptr;
-    for (TParams* l : SignalLists())
-      if (l && l->KindInfo().GroupTag == tag) target = l;
-    if (!target) break;
-    target->LoadConfig();
+  TConfig& c = ctx().config;
+  // Each list takes the first group of its kind; any other group is said.
+  int left = 0;
+  {
+    ChildGroups groups(c);
+    std::vector<TParams*> open = SignalLists();
+    for (int tag = groups.Next(); tag >= 0; tag = groups.Next()) {
+      auto it = std::find_if(open.begin(), open.end(), [tag](TParams* l) { return l && l->KindInfo().GroupTag == tag; });
+      if (it == open.end()) {
+        ++left;
+        continue;
+      }
+      (*it)->LoadConfig();
+      open.erase(it);
+    }
   }
+  ReportListsNotLoaded(c, Node ? Node->text() : Name, left);
 }
 
 void TIecPort::ResolveParams() {

@@ -2,6 +2,7 @@
 
 #include "link/controller_link.h"
 #include "model/boxes.h"
+#include "model/child_groups.h"
 #include "model/context.h"
 #include "model/params.h"
 #include "model/storage.h"
@@ -132,7 +133,7 @@ void TPortAlarm::LoadConfig() {
   // the field holds beyond the count or the table are said.
   const TConfig::Counted keys = c.CountedField(tagKeys, stored, int(sizeof(int64_t)), MaxKeys);
   Keys.fill(0);
-  if (keys.take > 0) c.FindField(tagKeys, uint32_t(keys.take) * sizeof(int64_t), Keys.data());
+  c.ReadCounted(tagKeys, keys, int(sizeof(int64_t)), Keys.data());
   KeyCount = uint8_t(keys.take);
   if (keys.cut()) c.ReportCounted(Name, QStringLiteral("ключей"), keys);
 
@@ -152,9 +153,9 @@ void TPortAlarm::LoadConfig() {
   }
   UpdateCaption();
 
-  if (ListTS && c.PeekGroup() == ListTS->KindInfo().GroupTag) ListTS->LoadConfig();
-  if (ListTU) ListTU->LoadConfig();
-  if (ListMTS) ListMTS->LoadConfig();
+  for (TParams* list : {ListTS, ListTU, ListMTS})
+    if (list && c.PeekGroup() == list->KindInfo().GroupTag) list->LoadConfig();
+  ReportGroupsLeft(c, Node ? Node->text() : Name);
 }
 
 std::optional<uint32_t> ReadLastKey(ControllerLink& link, Boxes& boxes) {

@@ -181,6 +181,7 @@ void TPortAuto::LoadConfig() {
   if (!c.CheckVersion(Name)) return;
   c.Find<uint8_t>(tagNumber, Number);
   c.Find<uint8_t>(tagEnabled, AutoEnabled);
+  c.Derived({tagTSCount, tagTUCount});
   // The names live only in the lists: the outputs are the rows the list
   // groups hold, whatever the port's counts (13, 15) say.
   const uint16_t tags[2] = {ParamKindOf(pkTS)->GroupTag, ParamKindOf(pkTU)->GroupTag};

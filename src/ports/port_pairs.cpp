@@ -153,6 +153,7 @@ void TPortPairs::ResolveParams() {
   for (auto& r : Records) {
     r->SetSignal(SideOff, s ? s->AcquireByIndex(traits_.Kind, r->OffIndex) : nullptr);
     r->SetSignal(SideOn, s ? s->AcquireByIndex(traits_.Kind, r->OnIndex) : nullptr);
+    if ((!r->OffSignal && r->OffIndex >= 0) || (!r->OnSignal && r->OnIndex >= 0)) ctx().config.NoteLostReference();
   }
   // The ТУ list's blocking links were read as storage positions.
   if (SignalList && SignalList->NeedsBinding) SignalList->BindToStorage();
@@ -199,6 +200,7 @@ void TPortPairs::LoadConfig() {
   c.Find<uint8_t>(tagNumber, Number);
   // The records present count, not the stored count: a count typed into the
   // frame and never applied is saved beside the records of the old one.
+  c.Derived({traits_.CountTag});
   const int outerMark = c.GroupStart;
   const uint16_t listTag = ParamKindOf(traits_.Kind)->GroupTag;
   std::vector<int> records;

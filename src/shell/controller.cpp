@@ -335,11 +335,28 @@ void TController::LoadConfig() {
   // group up to the end is read.
   const bool counted = frame_.BlockCount > 0;
   const int groups = counted ? int(frame_.BlockCount) + int(frame_.PortCount) - 1 : std::numeric_limits<int>::max();
+  // Groups directly in the record area are boards and ports, whose tags run
+  // up to 200; every nested group's tag is higher. A wrong length of one of
+  // them costs its own end, not every group behind it.
+  constexpr int lastTopLevelTag = 200;
+  int previous = cfg.GroupStart;
   for (int g = 0; g < groups; ++g) {
-    cfg.MarkGroup();
-    const int tag = cfg.NextGroup();
-    if (tag < 0) break;  // no further group: the image ends early
+    const int tag = cfg.NextTopLevel(previous, lastTopLevelTag);
+    if (tag < 0) {
+      // The image ends early: the boards and ports the processor counted
+      // beyond it are not there, and the model pass would make up its own.
+      if (counted)
+        cfg.ReportSkipped(QStringLiteral("В файле меньше плат и портов, чем указано в записи процессора."));
+      break;
+    }
+    previous = cfg.GroupStart = cfg.Pos - TConfig::HeaderSize;
     frame_.PendingTag = tag;
+    // The model pass after the load would drop an access port the model has not.
+    if (tag == models::TagPortAlarm && !AllowedPorts.test(size_t(tag))) {
+      cfg.ReportSkipped(QStringLiteral("Порт доступа из файла не загружен: у этого типа контроллера его нет."));
+      cfg.SkipGroup();
+      continue;
+    }
     TItem* item = FindPortForTag(tag, comMatched);
     QString failure;
     if (!item) item = frame_.AddPort(&failure);
@@ -350,8 +367,7 @@ void TController::LoadConfig() {
     cfg.SkipGroup();
   }
   if (counted) {
-    cfg.MarkGroup();
-    if (cfg.NextGroup() >= 0)
+    if (cfg.NextTopLevel(previous, lastTopLevelTag) >= 0)
       cfg.ReportSkipped(QStringLiteral("В файле больше плат и портов, чем указано в записи процессора: лишние не загружены."));
   }
   if (frame_.Resetting()) {

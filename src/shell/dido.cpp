@@ -1,5 +1,6 @@
 #include "shell/dido.h"
 
+#include "model/child_groups.h"
 #include "model/context.h"
 #include "model/params.h"
 #include "model/tree.h"
@@ -66,7 +67,8 @@ void TDiscreteBoard::LoadConfig() {
   TConfig& c = ctx().config;
   if (!c.CheckVersion(Name)) return;
   c.Find<uint16_t>(kind_.settingTag, Setting);
-  if (List) List->LoadConfig();
+  if (List && c.PeekGroup() == List->KindInfo().GroupTag) List->LoadConfig();
+  ReportGroupsLeft(c, Name);
 }
 
 namespace {

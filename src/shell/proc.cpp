@@ -50,11 +50,17 @@ void TProc::SaveConfig() {
 
 void TProc::LoadConfig() {
   TConfig& c = ctx().config;
-  if (c.NextGroup() != GroupTag) return;
+  if (c.NextGroup() != GroupTag) {
+    // The first group is the processor's: another one in its place is not read.
+    c.ReportSkipped(QStringLiteral("Записи процессора не найдены: его настройки не загружены."));
+    return;
+  }
   if (!c.CheckVersion(Name)) return;
   c.Find<uint16_t>(1, ControllerAddress);
   c.Find<uint8_t>(2, frame_.BlockCount);
   c.Find<uint8_t>(3, frame_.PortCount);
+  // The storage's counts are written from the storage.
+  c.Derived({13, 99, 15, 14, 75, 74});
   c.FindString(77, Place);
   // The table holds 100 groups, and only whole groups the field holds count;
   // groups the field holds beyond the count or the table are said.
@@ -64,7 +70,7 @@ void TProc::LoadConfig() {
   const TConfig::Counted groups = c.CountedField(46, count, TiGroupTable::EntrySize, TiGroupTable::MaxGroups);
   if (groups.take > 0) {
     std::vector<uint8_t> raw(size_t(groups.take) * TiGroupTable::EntrySize);
-    if (c.FindField(46, uint32_t(raw.size()), raw.data())) TiGroups.FromBytes(raw.data(), raw.size(), groups.take);
+    if (c.ReadCounted(46, groups, TiGroupTable::EntrySize, raw.data())) TiGroups.FromBytes(raw.data(), raw.size(), groups.take);
   }
   if (groups.cut()) c.ReportCounted(Name, QStringLiteral("групп ТИ"), groups);
   if (!c.FindField(34, 4, PasswordFlags.data())) PasswordFlags = {0, 1, 0, 0};

@@ -401,3 +401,54 @@ TEST_F(Family, ANewerPortIsRefusedWithItsDefaults) {
   EXPECT_EQ(q->Node->count(), 0);
   EXPECT_EQ(q->Number, 2);
 }
+
+// A device group that holds lists but none of its settings loads as a
+// device of its kind with its defaults, which have no list of that kind: the
+// list and its names are not kept, and the load says so. Every polling port.
+TEST_F(Family, ListsADeviceHasNoPlaceForAreSaid) {
+  struct Case {
+    int port, device;
+    uint16_t list, countTag;  // a list kind the device's defaults do not have
+  };
+  const Case cases[] = {
+      {112, 206, 211, 13}, {115, 208, 211, 13}, {102, 202, 211, 13}, {129, 202, 211, 13}, {106, 216, 213, 14},
+      {118, 217, 213, 14}, {135, 233, 213, 14}, {125, 221, 212, 15}, {125, 222, 213, 14}, {125, 229, 213, 14},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    frame.AddPortClick(c.port);
+    auto* p = dynamic_cast<TPollingPort*>(ctx.CurrentItem);
+    ASSERT_NE(p, nullptr);
+    boxes.reset();
+    const Bytes list = group(c.list, {field(48, {1}), field(c.countTag, u16le(1)),
+                                      field(41, names65({QStringLiteral("Щит.Авария")}))});
+    const Bytes link = group(211, {field(48, {1}), field(13, u16le(1)), field(41, names65({QStringLiteral("связь")})),
+                                   field(78, {0})});
+    load(*p, group(uint16_t(c.port), {field(48, {1}), field(1, {3}), field(20, {1}), link, group(uint16_t(c.device), {list})}));
+    ASSERT_EQ(p->DeviceCount, 1);
+    EXPECT_TRUE(ctx.config.Skipped());
+    // Said once, with the port and the device (a Modbus TCP device takes its number from its address later).
+    ASSERT_EQ(boxes.errors().size(), 1);
+    EXPECT_TRUE(boxes.errors()[0].startsWith(p->Node->text() + QStringLiteral(", "))) << boxes.errors()[0].toStdString();
+    EXPECT_TRUE(boxes.errors()[0].endsWith(QStringLiteral(": списки сигналов из файла не загружены (1).")));
+  }
+}
+
+// The link-status list is no device: a count of 0 in front of two stations
+// leaves out two devices, and the list alone is said as the list.
+TEST_F(Family, TheLinkListIsNotCountedAsADeviceLeftOut) {
+  TPortKP* p = addPort(3);
+  addStation(p);
+  addStation(p, 2);
+  ASSERT_TRUE(reopenPatched([](ImagePatch& img) { img.data()[img.field(img.groups(112).at(0), 20)] = 0; }));
+  EXPECT_TRUE(ctx.config.Skipped());
+  EXPECT_EQ(boxes.errors(), QStringList{QStringLiteral("3_Порт опроса КП: устройства из файла не загружены (2).")});
+
+  TPortKP* q = addPort(4);
+  boxes.reset();
+  const Bytes link = group(211, {field(48, {1}), field(13, u16le(1)), field(41, names65({QStringLiteral("связь")})),
+                                 field(78, {0})});
+  load(*q, group(112, {field(48, {1}), field(1, {4}), field(20, {0}), link}));
+  EXPECT_TRUE(ctx.config.Skipped());
+  EXPECT_EQ(boxes.errors(), QStringList{QStringLiteral("4_Порт опроса КП: список связи из файла не загружен.")});
+}

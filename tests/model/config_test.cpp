@@ -1,4 +1,5 @@
 #include "model/boxes.h"
+#include "model/child_groups.h"
 #include "model/config.h"
 #include "model/image_buffer.h"
 #include "support/recording_boxes.h"
@@ -189,6 +190,152 @@ TEST_F(Records, PaddingEndsTheWalkWithoutDamage) {
   EXPECT_EQ(cfg.NextGroup(), 3);
   EXPECT_EQ(cfg.NextGroup(), -1);
   EXPECT_FALSE(cfg.Damaged());
+}
+
+// Names are stored zero-padded: a group length a little short lands in their
+// zeros. Only zeros up to the end of the data end the records; zeros with
+// anything behind them are damage, whichever walk meets them.
+TEST_F(Records, ZerosWithRecordsBehindThemAreDamageNotTheEnd) {
+  enum Walk { Find, Peek, Next, Sibling };
+  for (Walk walk : {Find, Peek, Next, Sibling}) {
+    cfg.StartWrite(0, 400);
+    const int a = cfg.BeginItem(3, 1);
+    cfg.WriteString(77, QStringLiteral("Щит"));
+    cfg.EndGroup(a);
+    const int b = cfg.BeginItem(4, 1);
+    cfg.EndGroup(b);
+    const int end = cfg.Pos;
+    std::memset(image.data() + end, 0, 32);
+    // The walk from `at`: it finds nothing either way.
+    const auto walkFrom = [&](int at) {
+      cfg.StartRead(0, end + 32);
+      cfg.Pos = at;
+      uint8_t v = 0;
+      switch (walk) {
+        case Find: EXPECT_FALSE(cfg.FindField(48, 1, &v)); break;
+        case Peek: EXPECT_EQ(cfg.PeekGroup(), 0); break;
+        case Next: EXPECT_EQ(cfg.NextGroup(), -1); break;
+        case Sibling: EXPECT_EQ(cfg.NextSibling(), -1); break;
+      }
+      return cfg.Damaged();
+    };
+    EXPECT_TRUE(walkFrom(b - 16)) << walk;  // inside the place name's zeros
+    // The same walks at the padding behind the last group end without damage.
+    EXPECT_FALSE(walkFrom(end)) << walk;
+  }
+}
+
+// Behind a group's end lies the next group or the padding: a field there
+// means a length that is wrong. It is stepped over, and noted.
+TEST_F(Records, NextSiblingTakesTheGroupBehindAGroupAndNotesAnythingElse) {
+  cfg.StartWrite(0, 400);
+  const int a = cfg.BeginItem(3, 1);
+  cfg.EndGroup(a);
+  const int b = cfg.BeginItem(4, 1);
+  cfg.EndGroup(b);
+  const int end = cfg.Pos;
+  std::memset(image.data() + end, 0, 32);
+  cfg.StartRead(0, end + 32);
+  cfg.Pos = b;
+  EXPECT_EQ(cfg.NextSibling(), 4);
+  EXPECT_FALSE(cfg.Damaged());
+  cfg.StartRead(0, end + 32);
+  cfg.Pos = a + 8;  // the version field of group 3
+  EXPECT_EQ(cfg.NextSibling(), 4);
+  EXPECT_TRUE(cfg.Damaged());
+}
+
+// The walk over the groups inside a group.
+class Children : public Records {
+protected:
+  // Group 100 with a field and children 211 and 212 of one field each, then
+  // group 101; returns the end of group 100.
+  int write() {
+    cfg.StartWrite(0, 1000);
+    const int outer = cfg.BeginItem(100, 1);
+    cfg.Write<uint8_t>(20, 2);
+    for (uint16_t tag : {211, 212}) {
+      const int c = cfg.BeginItem(tag, 1);
+      cfg.Write<uint16_t>(13, tag);
+      cfg.EndGroup(c);
+    }
+    cfg.EndGroup(outer);
+    const int end = cfg.Pos;
+    const int next = cfg.BeginItem(101, 1);  // the next port
+    cfg.EndGroup(next);
+    std::memset(image.data() + cfg.Pos, 0, 32);
+    return end;
+  }
+  std::vector<int> walk(int end) {
+    cfg.StartRead(0, end + 32 + 17);
+    cfg.Pos = cfg.GroupStart = 0;
+    cfg.NextGroup();
+    ChildGroups groups(cfg);
+    std::vector<int> tags;
+    for (int tag = groups.Next(); tag >= 0; tag = groups.Next()) tags.push_back(tag);
+    return tags;
+  }
+  void setLength(int at, uint32_t len) {
+    for (int i = 0; i < 4; ++i) image.data()[at + 4 + i] = uint8_t(len >> (8 * i));
+  }
+  uint32_t length(int at) const {
+    uint32_t v = 0;
+    std::memcpy(&v, image.data() + at + 4, 4);
+    return v;
+  }
+};
+
+TEST_F(Children, VisitsTheChildrenAndNotTheNextPort) {
+  const int end = write();
+  EXPECT_EQ(walk(end), (std::vector<int>{211, 212}));
+  EXPECT_FALSE(cfg.Damaged());
+}
+
+// A group 8 bytes short: its last child runs past its end. That child is
+// not read, and the load is damaged, never quietly shorter.
+TEST_F(Children, AChildRunningPastTheGroupsEndIsDamage) {
+  const int end = write();
+  setLength(0, length(0) - 8);
+  EXPECT_EQ(walk(end), (std::vector<int>{211}));
+  EXPECT_TRUE(cfg.Damaged());
+}
+
+// A child 8 bytes long ends inside the next child's fields.
+TEST_F(Children, AChildEndingInsideTheNextOneIsDamage) {
+  const int end = write();
+  const int first = 17 + 9;  // behind the version and the count
+  setLength(first, length(first) + 8);
+  walk(end);
+  EXPECT_TRUE(cfg.Damaged());
+}
+
+// A field its reader never asks for (a spoiled or foreign tag) and a second
+// field of one tag would not be written again: the load counts them, in every
+// group whose fields it read, but not in one refused as a newer version.
+TEST_F(Records, FieldsTheLoadPassedOverAreCounted) {
+  cfg.StartWrite(0, 400);
+  const int a = cfg.BeginItem(3, 1);
+  cfg.Write<uint8_t>(5, 1);
+  cfg.Write<uint8_t>(300, 2);  // no reader has such a tag
+  cfg.Write<uint8_t>(5, 3);    // a second field 5
+  cfg.Write<uint8_t>(6, 4);    // never asked for
+  cfg.EndGroup(a);
+  const int b = cfg.BeginItem(4, 2);
+  cfg.Write<uint8_t>(9, 1);
+  cfg.EndGroup(b);
+  const int end = cfg.Pos;
+  cfg.StartRead(0, end);
+  ASSERT_EQ(cfg.NextGroup(), 3);
+  uint8_t v = 0;
+  EXPECT_TRUE(cfg.Find<uint8_t>(5, v));
+  EXPECT_EQ(v, 1);
+  cfg.Derived({48});
+  ASSERT_EQ(cfg.NextGroup(), 4);
+  EXPECT_FALSE(cfg.CheckVersion(QStringLiteral("Б")));
+  EXPECT_EQ(cfg.UnreadFields(), 3);
+  // A new load starts afresh.
+  cfg.StartRead(0, end);
+  EXPECT_EQ(cfg.UnreadFields(), 0);
 }
 
 TEST_F(Records, WriterNeverRunsPastItsLimit) {

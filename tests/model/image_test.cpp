@@ -339,7 +339,11 @@ INSTANTIATE_TEST_SUITE_P(
                     return size;
                   },
                   [](int) { return TypeError; }},
-        Rejection{"NoTypeByteRead", [](Image&, int) { return 15; }, [](int) { return TypeError; }},
+        // A file that ends before the type byte is cut short, whatever its type.
+        Rejection{"OnlyTheSignatureRead", [](Image&, int) { return 14; },
+                  [](int) { return QStringLiteral("Ошибка размера образа: заголовок неполон (прочитано 14 байт)"); }},
+        Rejection{"NoTypeByteRead", [](Image&, int) { return 15; },
+                  [](int) { return QStringLiteral("Ошибка размера образа: заголовок неполон (прочитано 15 байт)"); }},
         Rejection{"RecordByteChanged",
                   [](Image& t, int size) {
                     t.b()[0x95] ^= 1;
@@ -366,6 +370,19 @@ INSTANTIATE_TEST_SUITE_P(
                     return size;
                   },
                   [](int size) { return SizeError(16, size); }},
+        // No image is smaller than its header and tail: the size is wrong, not the record offset.
+        Rejection{"SizeSmallerThanHeaderAndTail",
+                  [](Image& t, int size) {
+                    t.setU32(0x1C, 32);
+                    return size;
+                  },
+                  [](int size) { return SizeError(32, size); }},
+        Rejection{"SizeOfTheHeaderAlone",
+                  [](Image& t, int size) {
+                    t.setU32(0x1C, 0x90);
+                    return size;
+                  },
+                  [](int size) { return SizeError(0x90, size); }},
         Rejection{"SizeNotAMultipleOf16",
                   [](Image& t, int size) {
                     t.setU32(0x1C, uint32_t(size - 8));

@@ -128,7 +128,9 @@ TEST_F(Iec, OlderRecordsWithoutBlocksConvertTheirSingleByteFields) {
   }
 }
 
-TEST_F(Iec, BlocksAreTakenAsStoredAndTheOlderFieldsIgnored) {
+// The single-byte fields beside the blocks set nothing of the blocks; they
+// are kept as stored, so a save writes them back unchanged.
+TEST_F(Iec, BlocksAreTakenAsStoredAndTheOlderFieldsKeptBesideThem) {
   readFrom(concat({field(35, {30}), field(36, {1}), field(73, {1}), field(45, {24, 0xEE, 7, 30, 99, 1}),
                    field(46, {16, 36, 0, 35, 22, 0}), field(107, {3})}));
   IecFormats f = IecFormats::Defaults(IecPortKind::Workstation);
@@ -137,9 +139,9 @@ TEST_F(Iec, BlocksAreTakenAsStoredAndTheOlderFieldsIgnored) {
   EXPECT_EQ(f.TiFormat, (IecFormatBlock{16, 36, 0, 35, 22, 0}));
   // A short field changes only the bytes it holds.
   EXPECT_EQ(f.TiiFormat, (IecFormatBlock{3, 0, 0, 0, 23, 36}));
-  EXPECT_EQ(f.LegacyTsQuery, 1);
-  EXPECT_EQ(f.LegacyTiCount, 8);
-  EXPECT_EQ(f.LegacyTiiCount, 8);
+  EXPECT_EQ(f.LegacyTsQuery, 30);
+  EXPECT_EQ(f.LegacyTiCount, 1);
+  EXPECT_EQ(f.LegacyTiiCount, 1);
 }
 
 TEST_F(Iec, SingleByteFieldsFollowTheBlocksWhenRecomputed) {

@@ -346,3 +346,19 @@ TEST_F(UpstreamSerial, PeriodCountsPlaceholdersButNotSignalsTheStorageLost) {
   EXPECT_EQ(n.Priority, 2);
   EXPECT_EQ(n.Others, 2);
 }
+
+// Each list takes the first group of its kind. A group of another kind, or a
+// second one of a kind, is said (the next Save asks for a name), and the
+// lists behind it still load.
+TEST_F(UpstreamSerial, ListGroupsThePortHasNoListForAreSaidAndTheOthersLoad) {
+  const auto refs = [](uint16_t tag, uint16_t countTag, std::initializer_list<int> rows) {
+    return group(tag, {field(48, {1}), field(countTag, u16le(uint16_t(rows.size()))), field(1, i16s(rows))});
+  };
+  auto* pu = loadRecord<TPortPU>(group(
+      101, {field(48, {1}), field(1, {4}), refs(211, 13, {0}), group(230, {field(48, {1})}), refs(212, 15, {0, 1}),
+            refs(211, 13, {0, 1, 2})}));
+  EXPECT_EQ(pu->ListTS->Count, 1);
+  EXPECT_EQ(pu->ListTU->Count, 2);
+  EXPECT_TRUE(ctx.config.Skipped());
+  EXPECT_EQ(boxes.errors(), QStringList{pu->Node->text() + QStringLiteral(": списки сигналов из файла не загружены (2).")});
+}

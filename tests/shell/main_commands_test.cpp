@@ -197,6 +197,18 @@ TEST_F(MainCommandsTest, AFileOpenedOnlyInPartIsNeverOverwrittenByTheNextSave) {
            if (tag == 112) b[at + 2] = char(150);
        },
        QStringLiteral("Неизвестный тип порта,\rID = 150")},
+      {"a field of a tag no reader knows",
+       [](QByteArray& b) {
+         for (auto [at, tag] : topGroups(b))
+           if (tag == 102) b[fieldAt(b, at, 2) - 8 + 2] = char(250);  // the board number's tag
+       },
+       QStringLiteral("Записи конфигурации: неизвестные или повторные поля не загружены (1).")},
+      {"another group in the processor's place",
+       [](QByteArray& b) { b[0x90 + 2] = char(162); },
+       QStringLiteral("Записи процессора не найдены: его настройки не загружены.")},
+      {"fewer groups than counted",
+       [](QByteArray& b) { b[fieldAt(b, 0x90, 3)] = char(b[fieldAt(b, 0x90, 3)] + 1); },
+       QStringLiteral("В файле меньше плат и портов, чем указано в записи процессора.")},
       {"more groups than counted",
        [](QByteArray& b) { b[fieldAt(b, 0x90, 3)] = char(b[fieldAt(b, 0x90, 3)] - 1); },
        QStringLiteral("В файле больше плат и портов, чем указано в записи процессора: лишние не загружены.")},
