@@ -98,13 +98,16 @@ public:
     if (!said.isEmpty()) return {Outcome::Other, QStringLiteral("сообщение, но имя файла оставлено: ") + shown};
     // A file keeps no firmware version: the user sets that of the file's
     // controller again ("Применить версию") before saving.
+    // Across the older list layout that is a listed normalisation (the ТИ
+    // groups the current layout made of per-row values stay in the table).
     const ControllerIdent& id = app.model.Ident;
-    if (variant && (id.Major != variant->Major || id.Minor != variant->Minor))
-      app.tree.Controller()->ApplyVersion(variant->Major, variant->Minor);
+    const bool versionApplied = variant && (id.Major != variant->Major || id.Minor != variant->Minor);
+    if (versionApplied) app.tree.Controller()->ApplyVersion(variant->Major, variant->Minor);
     boxes.reset();
     if (!commands.SaveClick() || commands.ConfigFileName != path)
       return {Outcome::Other, QStringLiteral("не сохранён: ") + boxes.errors().join(QStringLiteral(" | "))};
-    const QString diff = records::Difference(expected, treeOf(folder.read(QStringLiteral("case.cfg"))), records::Level::Exact);
+    const QString diff = records::Difference(expected, treeOf(folder.read(QStringLiteral("case.cfg"))),
+                                             versionApplied ? records::Level::Normalised : records::Level::Exact);
     if (!diff.isEmpty()) return {Outcome::Other, QStringLiteral("молча записано иначе: ") + diff};
     return {Outcome::SameRecords, {}};
   }

@@ -346,9 +346,10 @@ bool Build(AppContext& app, const Variant& v) {
   } else if (name == QLatin1String("18_fw1")) {
     f.port(models::TagPortMEK104, 2);
     f.port(models::TagPortPU, 3);
-    // A file keeps no firmware version: Open reads it at the type's current
-    // one, whose list layout has no place for these per-row ТИ values.
-    kpPort(f, 4, TiSettings::None);
+    // A file keeps no firmware version: Open reads these per-row ТИ values
+    // at the type's current one, and the user's "Применить версию" of 1.x
+    // brings them back.
+    kpPort(f, 4, TiSettings::PerRow);
     modbusPort(f, 5);
     orbaPort(f, 6);
     iec103Port(f, 7);

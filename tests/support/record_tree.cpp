@@ -302,8 +302,9 @@ QString renamingOwner(const Node& written, uint16_t parent, uint16_t grand) {
 void reconcileFields(Node& g, const Node& w, uint16_t parent, uint16_t grand, const Tables& t) {
   // A field of several values stored shorter than its reader takes fills the
   // values it holds; the others keep their defaults.
+  // (The processor's ТИ group table is a table of counted entries, below.)
   for (Node& f : g.Children)
-    if (const Node* wf = f.Group ? nullptr : fieldOf(w, f.Tag);
+    if (const Node* wf = f.Group || (g.Tag == 0 && f.Tag == 46) ? nullptr : fieldOf(w, f.Tag);
         wf && f.Payload.size() < wf->Payload.size() && std::equal(f.Payload.begin(), f.Payload.end(), wf->Payload.begin()))
       f.Payload = wf->Payload;
   // A record of an older version is written in the version the program writes.
@@ -325,15 +326,18 @@ void reconcileFields(Node& g, const Node& w, uint16_t parent, uint16_t grand, co
   // ТИ lists stored without group indexes append a group "Group<n>" to the
   // processor's table for each threshold triple they hold.
   if (g.Tag == 0 && parent == 0xFFFF)
-    if (Node* table = fieldOf(g, 46), *count = fieldOf(g, 20); table && count && count->Payload.size() == 1)
-      if (const Node* wTable = fieldOf(w, 46), *wCount = fieldOf(w, 20);
-          wTable && wCount && wTable->Payload.size() > table->Payload.size() &&
-          std::equal(table->Payload.begin(), table->Payload.end(), wTable->Payload.begin())) {
-        bool appended = true;
-        for (size_t at = table->Payload.size(); at + 81 <= wTable->Payload.size(); at += 81)
-          appended = appended && cp1251::readShortString(wTable->Payload.data() + at + 16).startsWith(QLatin1String("Group"));
+    if (Node* count = fieldOf(g, 20); count && count->Payload.size() == 1)
+      if (const Node* wTable = fieldOf(w, 46), *wCount = fieldOf(w, 20); wTable && wCount) {
+        // An empty table may be stored without its field.
+        Node* table = fieldOf(g, 46);
+        const std::vector<uint8_t> none;
+        const std::vector<uint8_t>& held = table ? table->Payload : none;
+        bool appended = wTable->Payload.size() > held.size() && std::equal(held.begin(), held.end(), wTable->Payload.begin());
+        for (size_t at = held.size(); appended && at + 81 <= wTable->Payload.size(); at += 81)
+          appended = cp1251::readShortString(wTable->Payload.data() + at + 16).startsWith(QLatin1String("Group"));
         if (appended) {
-          table->Payload = wTable->Payload;
+          if (table) table->Payload = wTable->Payload;
+          else g.Children.push_back(*wTable);
           count->Payload = wCount->Payload;
         }
       }
