@@ -23,7 +23,9 @@ DeviceLibrary& DeviceServices::Library(const QString& name) {
   if (!lib) {
     lib = std::make_unique<DeviceLibrary>(ProgramFolder + name);
     lib->Load();
-    for (const QString& notice : lib->LoadNotices()) static_cast<TFrame1*>(parent())->ctx().boxes.ShowError(notice);
+    // One box for the whole folder: it grows with its text.
+    const QStringList notices = lib->LoadNotices();
+    if (!notices.isEmpty()) static_cast<TFrame1*>(parent())->ctx().boxes.ShowError(notices.join(QLatin1Char('\n')));
   }
   return *lib;
 }

@@ -216,3 +216,13 @@ TEST_F(SpecialFiles, ANulByteInVeltoIniLosesNothingAtExit) {
   commands.FormClose();
   EXPECT_EQ(folder.read(QStringLiteral("Velto.ini")), special::NulProfile(head, tail));
 }
+
+// A folder of several damaged library files is said in one box, every file named.
+TEST_F(SpecialFiles, DamagedLibraryFilesAreSaidInOneBox) {
+  folder.put(QStringLiteral("MODBUS/Насосы.ini"), special::NulProfile("[Устройства]\r\n", "[Таблица ТС]\r\n"));
+  folder.put(QStringLiteral("MODBUS/Реле.ini"), special::NulProfile("[Устройства]\r\n", "[Список ТС]\r\n"));
+  app.tree.AddPortClick(TPortMODBUS::Tag);
+  ASSERT_EQ(boxes.errors().size(), 1) << boxes.errors().join('|').toStdString();
+  EXPECT_TRUE(boxes.errors()[0].contains(QStringLiteral("Насосы.ini"))) << boxes.errors()[0].toStdString();
+  EXPECT_TRUE(boxes.errors()[0].contains(QStringLiteral("Реле.ini"))) << boxes.errors()[0].toStdString();
+}
