@@ -363,6 +363,12 @@ void reconcileFields(Node& g, const Node& w, uint16_t parent, uint16_t grand, co
                return c.Group && (c.Tag == 230 || c.Tag == 231);
              })));
   if (g.Tag == 117 && parent == 0xFFFF) takeWritten(g, w, {13, 15});
+  // The IP port's workstation count above the workstations present counts those.
+  if (g.Tag == 100 && parent == 0xFFFF)
+    if (Node* count = fieldOf(g, 20); count && count->Payload.size() == 1) {
+      const auto present = std::count_if(g.Children.begin(), g.Children.end(), [](const Node& c) { return c.Group && c.Tag == 202; });
+      if (count->Payload[0] > present) count->Payload[0] = uint8_t(present);
+    }
   // A Modbus device's МТС switch is 0 or 1; a Modbus TCP device's number is
   // its address's last octet; a log's event count above the codes stored
   // counts those.
