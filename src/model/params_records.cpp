@@ -212,6 +212,11 @@ void TParams::LoadConfig() {
                           .arg(ItemPath(this))
                           .arg(n));
   }
+  // A list of references keeps only the positions: names stored beside them
+  // (an own list's record in a reference list's place) are not written again.
+  if (ListMode == lmReference && cfg.FieldSize(tagNames) >= 0)
+    cfg.ReportSkipped(QStringLiteral("Список %1: имена сигналов из файла не сохраняются: список ссылок хранит только номера сигналов.")
+                          .arg(ItemPath(this)));
   Count = n;
   StoredCount = n;
   // Rows the list may use afterwards: the staging arrays are reset that far.

@@ -277,6 +277,24 @@ TEST_F(ListRecords, ReferenceListWithoutPositionsBindsToNothing) {
   EXPECT_EQ(st.Collection(pkTS)->Items[0]->RefCount, 1u);
 }
 
+// A reference list's record that holds names (an own list's record in its
+// place) loses them at the next save: said.
+TEST_F(ListRecords, NamesInAReferenceListAreSaid) {
+  for (bool withPositions : {false, true}) {
+    SCOPED_TRACE(withPositions);
+    driver.reset();
+    const Bytes names = field(41, names65({"A", "B"}));
+    const Bytes img = withPositions ? group(211, {version(), field(13, u16le(2)), names, field(1, Bytes{0, 0, 1, 0})})
+                                    : group(211, {version(), field(13, u16le(2)), names});
+    TParams* ref = fresh(pkTS, lmReference);
+    load(*ref, img);
+    EXPECT_TRUE(ctx.config.Skipped());
+    ASSERT_FALSE(driver.errors().isEmpty());
+    EXPECT_TRUE(driver.errors().last().endsWith(QStringLiteral("имена сигналов из файла не сохраняются: список ссылок хранит только номера сигналов.")))
+        << driver.errors().join('|').toStdString();
+  }
+}
+
 TEST_F(ListRecords, TuLinksRoundTripAndOldFirmwareBindsNone) {
   TParams* ts = own(pkTS, 3);
   TParams* tu = fresh(pkTU, lmOwn, 2);
