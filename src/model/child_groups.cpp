@@ -58,6 +58,10 @@ void ReportListsNotLoaded(TConfig& cfg, const QString& item, int count) {
   if (count > 0) cfg.ReportSkipped(QStringLiteral("%1: списки сигналов из файла не загружены (%2).").arg(item).arg(count));
 }
 
+void ReportGroupsNotLoaded(TConfig& cfg, const QString& item, int count) {
+  if (count > 0) cfg.ReportSkipped(QStringLiteral("%1: записи из файла не загружены (%2).").arg(item).arg(count));
+}
+
 void ReportGroupsLeft(TConfig& cfg, const QString& item) {
   const int pos = cfg.Pos;
   int left = 0;
@@ -66,5 +70,5 @@ void ReportGroupsLeft(TConfig& cfg, const QString& item) {
     for (int tag = rest.Next(); tag >= 0; tag = rest.Next()) ++left;
   }
   cfg.Pos = pos;
-  if (left > 0) cfg.ReportSkipped(QStringLiteral("%1: записи из файла не загружены (%2).").arg(item).arg(left));
+  ReportGroupsNotLoaded(cfg, item, left);
 }

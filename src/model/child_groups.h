@@ -43,6 +43,10 @@ private:
 // list of one kind): saved again, the item would hold less than the file.
 void ReportListsNotLoaded(TConfig& cfg, const QString& item, int count);
 
+// Reports, once for the item, count groups inside its group that its load did
+// not take (none: nothing said).
+void ReportGroupsNotLoaded(TConfig& cfg, const QString& item, int count);
+
 // Reports, once for the item, the groups directly inside its group (header at
 // cfg.GroupStart) from cfg.Pos on: groups its load did not take, for an item
 // that reads its lists one after the other.

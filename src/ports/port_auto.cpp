@@ -217,7 +217,7 @@ void TPortAuto::LoadConfig() {
       list->LoadConfig();
     }
   c.GroupStart = outerMark;
-  if (other > 0) c.ReportSkipped(QStringLiteral("Порт %1: записи из файла не загружены (%2).").arg(Name).arg(other));
+  ReportGroupsNotLoaded(c, QStringLiteral("Порт ") + Name, other);
   // The names come back with the lists: a later rebuild keeps them.
   for (auto [list, names] : {std::pair{ListTS, &OutTSNames}, std::pair{ListTU, &OutTUNames}})
     for (int i = 0; list && i < list->Count && i < names->size(); ++i)

@@ -244,7 +244,7 @@ void TPortPairs::LoadConfig() {
   }
   // The controller's loop skips the port's group by the mark it set.
   c.GroupStart = outerMark;
-  if (other > 0) c.ReportSkipped(QStringLiteral("Порт %1: записи из файла не загружены (%2).").arg(Name).arg(other));
+  ReportGroupsNotLoaded(c, QStringLiteral("Порт ") + Name, other);
   // The records store no names: they are their signals' names, and the
   // signals' default names follow.
   namesFromList();
