@@ -497,10 +497,7 @@ void TPollingPort::LoadConfig() {
   else if (listLeft)
     c.ReportSkipped(QStringLiteral("%1: список связи из файла не загружен.").arg(caption));
   UpdateLinkNames();
-  // Entries the stored list lacks are named as a new device's entry would be.
-  if (LinkStatusList)
-    for (int k = std::max(LinkStatusList->StoredCount, 0); k < LinkStatusList->Count; ++k)
-      if (TParam* p = LinkStatusList->Row(k)) p->Name = p->DefName;
+  if (LinkStatusList) LinkStatusList->DefaultNamesBeyondStored();
   const int storedLinks = LinkStatusList ? LinkStatusList->StoredCount : -1;
   const QString links = LinkStatusList ? ItemPath(LinkStatusList) : QString();
   // Fewer devices than the record counted: the list follows the devices.

@@ -129,6 +129,9 @@ public:
   // rows was loaded with its first `kept`.
   void ReportCut(int stored, int kept);
   static QString CutText(const QString& path, int stored, int kept);
+  // Rows beyond those the last load read take their default names, as a new
+  // entry's would be (a link-status list shorter than its owner's devices).
+  void DefaultNamesBeyondStored();
 
   static QString Reprefix(const QString& name, int l, const QString& prefix);
   static void BuildGroup(TParam& p);

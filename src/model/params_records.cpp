@@ -238,6 +238,11 @@ QString TParams::CutText(const QString& path, int stored, int kept) {
   return QStringLiteral("Список %1: записано %2 сигналов, загружены первые %3.").arg(path).arg(stored).arg(kept);
 }
 
+void TParams::DefaultNamesBeyondStored() {
+  for (int i = std::max(StoredCount, 0); i < Count; ++i)
+    if (TParam* p = Row(i)) p->Name = p->DefName;
+}
+
 void TParams::ReportCut(int stored, int kept) { ctx().config.ReportSkipped(CutText(ItemPath(this), stored, kept)); }
 
 namespace {

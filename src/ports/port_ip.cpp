@@ -288,10 +288,7 @@ void TPortIP::LoadConfig() {
   const int storedLinks = LinkStatusList ? LinkStatusList->StoredCount : -1;
   const QString links = LinkStatusList ? ItemPath(LinkStatusList) : QString();
   UpdateLinkNames(false);
-  // Entries the stored list lacks are named as a new workstation's entry would be.
-  if (LinkStatusList)
-    for (int i = std::max(storedLinks, 0); i < LinkStatusList->Count; ++i)
-      if (TParam* p = LinkStatusList->Items[size_t(i)]) p->Name = p->DefName;
+  if (LinkStatusList) LinkStatusList->DefaultNamesBeyondStored();
   // A count above the workstations present counts those: no link entry without one.
   if (loaded < PcCount) {
     PcCount = uint8_t(loaded);
