@@ -2,37 +2,14 @@
 // into the automation port of a real configuration tree, then saves the
 // port, loads that group back and binds it. Must never crash, hang or touch
 // memory outside the lists and the image.
-#include "model/context.h"
+#include "auto_port_tree.h"
 #include "model/storage.h"
-#include "model/tree.h"
 #include "platform/inifile.h"
-#include "ports/port_auto.h"
-#include "ports/port_items.h"
-#include "shell/models.h"
-#include "shell/treeframe.h"
 
 #include <QByteArray>
 
-namespace {
-
-struct Tree {
-  ModelContext ctx;  // no box driver: every question is answered no
-  ItemRegistry registry;
-  TFrame1 frame{ctx, registry};
-  TPortAuto* port = nullptr;
-  Tree() {
-    RegisterShellItems(registry);
-    RegisterPortItems(registry);
-    frame.CreateTree();
-    frame.AddPortClick(models::TagPortAuto);
-    port = dynamic_cast<TPortAuto*>(ctx.tree.root()->firstChild()->lastChild()->data());
-  }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Tree t;
+  static AutoPortTree t;
   if (!t.port || size > (1 << 20)) return 0;
   IniFile file;
   file.loadData(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));

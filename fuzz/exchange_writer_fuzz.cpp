@@ -4,16 +4,11 @@
 // file as it was; an export keeps every line outside the four input sections
 // byte for byte, and the file then reads back with the storage's names in
 // those sections and the outputs it had. Must never crash or hang.
+#include "auto_port_tree.h"
 #include "fuzz_files.h"
-#include "model/context.h"
 #include "model/storage.h"
-#include "model/tree.h"
 #include "platform/codec.h"
 #include "platform/inifile.h"
-#include "ports/port_auto.h"
-#include "ports/port_items.h"
-#include "shell/models.h"
-#include "shell/treeframe.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -23,19 +18,8 @@ namespace {
 
 using fuzzfiles::Check;
 
-struct Tree {
+struct Tree : AutoPortTree {
   QTemporaryDir dir{fuzzfiles::ScratchTemplate("exchange_writer")};
-  ModelContext ctx;  // no box driver: every question is answered no
-  ItemRegistry registry;
-  TFrame1 frame{ctx, registry};
-  TPortAuto* port = nullptr;
-  Tree() {
-    RegisterShellItems(registry);
-    RegisterPortItems(registry);
-    frame.CreateTree();
-    frame.AddPortClick(models::TagPortAuto);
-    port = dynamic_cast<TPortAuto*>(ctx.tree.root()->firstChild()->lastChild()->data());
-  }
 };
 
 }  // namespace
