@@ -341,14 +341,27 @@ void reconcileFields(Node& g, const Node& w, uint16_t parent, uint16_t grand, co
           count->Payload = wCount->Payload;
         }
       }
-  // A stored count above the entries its field holds counts those (the
-  // processor's ТИ groups, the access port's keys, an IEC-103 device's tables).
-  const auto countPresent = [&](uint16_t countTag, uint16_t entriesTag, size_t width) {
+  // A stored count (a byte, or two where `wide`) above what the group holds
+  // counts what it holds.
+  const auto atMost = [&](uint16_t countTag, size_t present, bool wide = false) {
     Node* count = fieldOf(g, countTag);
-    if (!count || count->Payload.size() != 1) return;
-    const Node* entries = fieldOf(g, entriesTag);
-    const size_t present = entries ? entries->Payload.size() / width : 0;
-    if (count->Payload[0] > present) count->Payload[0] = uint8_t(present);
+    if (!count || count->Payload.size() != (wide ? 2u : 1u)) return;
+    if (!wide && count->Payload[0] > present) count->Payload[0] = uint8_t(present);
+    if (wide && GetU16(count->Payload.data()) > present) PutU16(count->Payload.data(), uint16_t(present));
+  };
+  const auto entriesOf = [&](uint16_t tag, size_t width) {
+    const Node* entries = fieldOf(g, tag);
+    return entries ? entries->Payload.size() / width : 0;
+  };
+  const auto groupsOf = [&](std::initializer_list<uint16_t> tags) {
+    return size_t(std::count_if(g.Children.begin(), g.Children.end(), [&](const Node& c) {
+      return c.Group && std::find(tags.begin(), tags.end(), c.Tag) != tags.end();
+    }));
+  };
+  // Entries of a field: the processor's ТИ groups, the access port's keys, an
+  // IEC-103 device's tables.
+  const auto countPresent = [&](uint16_t countTag, uint16_t entriesTag, size_t width, bool wide = false) {
+    atMost(countTag, entriesOf(entriesTag, width), wide);
   };
   if (g.Tag == 0 && parent == 0xFFFF) countPresent(20, 46, 81);
   if (g.Tag == 123) countPresent(20, 44, 8);
@@ -359,26 +372,15 @@ void reconcileFields(Node& g, const Node& w, uint16_t parent, uint16_t grand, co
   // port's counts are the rows of its lists.
   if ((g.Tag == 132 || g.Tag == 133) && parent == 0xFFFF)
     if (Node* count = fieldOf(g, g.Tag == 132 ? 13 : 15); count && count->Payload.size() == 2)
-      PutU16(count->Payload.data(), uint16_t(std::count_if(g.Children.begin(), g.Children.end(), [](const Node& c) {
-               return c.Group && (c.Tag == 230 || c.Tag == 231);
-             })));
+      PutU16(count->Payload.data(), uint16_t(groupsOf({230, 231})));
   if (g.Tag == 117 && parent == 0xFFFF) takeWritten(g, w, {13, 15});
   // The IP port's workstation count above the workstations present counts those.
-  if (g.Tag == 100 && parent == 0xFFFF)
-    if (Node* count = fieldOf(g, 20); count && count->Payload.size() == 1) {
-      const auto present = std::count_if(g.Children.begin(), g.Children.end(), [](const Node& c) { return c.Group && c.Tag == 202; });
-      if (count->Payload[0] > present) count->Payload[0] = uint8_t(present);
-    }
+  if (g.Tag == 100 && parent == 0xFFFF) atMost(20, groupsOf({202}));
   // A Modbus device's МТС switch is 0 or 1; a Modbus TCP device's number is
   // its address's last octet; a log's event count above the codes stored
   // counts those.
   if (g.Tag == 202 && parent != 100) {
-    for (const auto [countTag, codesTag] : {std::pair<uint16_t, uint16_t>{86, 87}, {93, 94}})
-      if (Node* count = fieldOf(g, countTag); count && count->Payload.size() == 2) {
-        const Node* codes = fieldOf(g, codesTag);
-        const size_t stored = codes ? codes->Payload.size() / 2 : 0;
-        if (GetU16(count->Payload.data()) > stored) PutU16(count->Payload.data(), uint16_t(stored));
-      }
+    for (const auto [countTag, codesTag] : {std::pair<uint16_t, uint16_t>{86, 87}, {93, 94}}) countPresent(countTag, codesTag, 2, true);
     if (Node* mts = fieldOf(g, 101); mts && mts->Payload.size() == 1) mts->Payload[0] = mts->Payload[0] != 0;
     if (parent == 129) takeWritten(g, w, {1});
   }
